@@ -1,0 +1,5 @@
+#include "engine/entry.h"
+
+int main(int argc, char** argv) {
+    return dfumain(argc, argv);
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "dfu/clock.h"
+
+#include <cstdint>
+
+// A device that never leaves a busy or manifestation state must not hang an update for ever.
+// Status loops give up after this long on the engine clock: far beyond any real erase, write or
+// manifestation, yet short enough for a user watching a frozen bar.
+constexpr int64_t BUSY_LIMIT_MS = 10 * 60 * 1000;
+
+class busy_deadline {
+  public:
+    busy_deadline() : end_ms_(dfu_monotonic_ms() + BUSY_LIMIT_MS) {}
+    bool expired() const { return dfu_monotonic_ms() >= end_ms_; }
+
+  private:
+    int64_t end_ms_;
+};
+
+// Says on standard error that the device stayed in `state` past the limit.
+void report_busy_limit(uint8_t state);

@@ -1,0 +1,172 @@
+#include "dfu/dfuload.h"
+
+#include "dfu/busy_limit.h"
+#include "dfu/clock.h"
+#include "dfu/progress.h"
+#include "dfu/requests.h"
+#include "engine/fatal.h"
+#include "engine/settings.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <sysexits.h>
+
+namespace {
+
+constexpr uint32_t MANIFEST_EXTRA_WAIT_MS = 1000;
+
+void get_status_during_download(const dfu_interface& dif, dfu_status_report& status) {
+    const int result = dfu_get_status(dif, status);
+    if (result < 0) {
+        std::fprintf(stderr, "Error during download get_status (%s)\n", libusb_error_name(result));
+        end_engine_call(EX_IOERR);
+    }
+}
+
+// Polls until the device has taken the block; false when it never does.
+bool wait_for_block_taken(const dfu_interface& dif, dfu_status_report& status) {
+    const busy_deadline deadline;
+    while (status.bState != STATE_DFU_DOWNLOAD_IDLE && status.bState != STATE_DFU_ERROR) {
+        dfu_sleep_ms(status.bwPollTimeout);
+        if (verbose >= 2)
+            std::fprintf(stderr, "Poll timeout %i ms\n", static_cast<int>(status.bwPollTimeout));
+        if (deadline.expired()) {
+            report_busy_limit(status.bState);
+            return false;
+        }
+        get_status_during_download(dif, status);
+    }
+    return true;
+}
+
+bool is_manifesting(uint8_t state) {
+    return state == STATE_DFU_MANIFEST_SYNC || state == STATE_DFU_MANIFEST;
+}
+
+int reset_after_manifestation(const dfu_interface& dif) {
+    std::printf("Resetting USB to switch back to runtime mode\n");
+    const int result = libusb_reset_device(dif.handle.get());
+    if (result < 0 && result != LIBUSB_ERROR_NOT_FOUND) {
+        std::fprintf(stderr, "error resetting after download (%s)\n", libusb_error_name(result));
+        return result;
+    }
+    return 0;
+}
+
+int finish_download(int result) {
+    std::printf("Done!\n");
+    return result;
+}
+
+// Follows the device from the zero-length block to the end of manifestation.
+int follow_manifestation(const dfu_interface& dif) {
+    const busy_deadline deadline;
+    dfu_status_report status;
+    for (;;) {
+        const int result = dfu_get_status(dif, status);
+        if (result < 0) {
+            std::fprintf(stderr, "unable to read DFU status after completion (%s)\n",
+                         libusb_error_name(result));
+            return result;
+        }
+        print_dfu_status_line(status);
+        dfu_sleep_ms(status.bwPollTimeout);
+        if (status.bState == STATE_DFU_MANIFEST_WAIT_RESET)
+            return finish_download(reset_after_manifestation(dif));
+        if (!is_manifesting(status.bState)) {
+            // A device that ends manifestation in error has not taken the firmware.
+            if (status.bState == STATE_DFU_ERROR || status.bStatus != DFU_STATUS_OK) {
+                std::fprintf(stderr, "Firmware was not accepted: %s\n",
+                             dfu_status_to_string(status.bStatus));
+                return -1;
+            }
+            return finish_download(result);
+        }
+        if (deadline.expired()) {
+            report_busy_limit(status.bState);
+            return -1;
+        }
+        dfu_sleep_ms(MANIFEST_EXTRA_WAIT_MS);
+    }
+}
+
+} // namespace
+
+int dfuload_do_upload(const dfu_interface& dif, int transfer_size, int expected_size, int fd) {
+    const auto buffer = dfu_malloc(static_cast<size_t>(transfer_size));
+    std::printf("Copying data from DFU device to PC\n");
+    const auto expected = static_cast<uint64_t>(expected_size);
+    int64_t received = 0;
+    uint16_t block_number = 0;
+    int result;
+    for (;;) {
+        dfu_progress_bar("Upload", static_cast<uint64_t>(received), expected);
+        const int count =
+            dfu_upload(dif.handle.get(), dif.interface_number, static_cast<uint16_t>(transfer_size),
+                       block_number, buffer.get());
+        if (count < 0) {
+            std::fprintf(stderr, "\nError during upload (%s)\n", libusb_error_name(count));
+            dfu_progress_bar("Upload", static_cast<uint64_t>(received), expected);
+            std::printf("\n");
+            result = count;
+            break;
+        }
+        ++block_number;
+        dfu_file_write_crc(fd, 0, buffer.get(), count);
+        received += count;
+        if (count < transfer_size) {
+            dfu_progress_bar("Upload", static_cast<uint64_t>(received),
+                             static_cast<uint64_t>(received));
+            result = 0;
+            break;
+        }
+    }
+    if (received > 0)
+        std::printf("Received a total of %lli bytes\n", static_cast<long long>(received));
+    else
+        std::printf("\nFailed.\n");
+    if (expected_size != 0 && received != expected_size)
+        std::fprintf(stderr, "Unexpected number of bytes uploaded from device\n");
+    return result;
+}
+
+int dfuload_do_dnload(const dfu_interface& dif, int transfer_size, const firmware_file& file) {
+    std::printf("Copying data from PC to DFU device\n");
+    dfu_progress_bar("Download", 0, 1);
+    const int64_t payload_size = file.total_size - file.suffix_length;
+    int64_t sent = 0;
+    uint16_t block_number = 0;
+    dfu_status_report status;
+    while (sent < payload_size) {
+        const auto block_size =
+            static_cast<uint16_t>(std::min<int64_t>(transfer_size, payload_size - sent));
+        const int result = dfu_download(dif.handle.get(), dif.interface_number, block_size,
+                                        block_number, file.data.get() + sent);
+        if (result < 0) {
+            std::fprintf(stderr, "Error during download (%s)\n", libusb_error_name(result));
+            return result;
+        }
+        get_status_during_download(dif, status);
+        ++block_number;
+        sent += block_size;
+        if (!wait_for_block_taken(dif, status))
+            return -1;
+        if (status.bStatus != DFU_STATUS_OK) {
+            std::printf(" failed!\n");
+            print_dfu_status_line(status);
+            return -1;
+        }
+        dfu_progress_bar("Download", static_cast<uint64_t>(sent),
+                         static_cast<uint64_t>(payload_size + block_size));
+    }
+    const int result =
+        dfu_download(dif.handle.get(), dif.interface_number, 0, block_number, nullptr);
+    if (result < 0) {
+        std::fprintf(stderr, "Error sending completion packet (%s)\n", libusb_error_name(result));
+        end_engine_call(EX_IOERR);
+    }
+    dfu_progress_bar("Download", static_cast<uint64_t>(sent), static_cast<uint64_t>(sent));
+    if (verbose)
+        std::printf("Sent a total of %lli bytes\n", static_cast<long long>(sent));
+    return follow_manifestation(dif);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+enum prefix_type : int32_t {
+    prefix_none = 0,
+    prefix_ti_stellaris = 1,
+    prefix_nxp_lpc = 2,
+};
+
+// Requirement modes of dfu_load_file.
+constexpr int suffix_forbidden = 0;
+constexpr int suffix_required = 1;
+constexpr int suffix_optional = 2;
+constexpr int prefix_forbidden = 0;
+constexpr int prefix_required = 1;
+constexpr int prefix_optional = 2;
+
+// A firmware file held whole in memory. The payload is data[prefix_length, total_size -
+// suffix_length).
+struct firmware_file {
+    const char* path = nullptr; // not owned; "-" is standard input
+    std::unique_ptr<uint8_t[]> data;
+    int64_t total_size = 0;
+    int32_t prefix_length = 0;
+    int32_t suffix_length = 0;
+    uint32_t prefix_address = 0;
+    prefix_type prefix_kind = prefix_none; // after a load, meaningful only with a prefix_length
+    uint32_t dwCRC = 0;
+    uint16_t bcdDFU = 0;
+    uint16_t idVendor = 0xFFFF;
+    uint16_t idProduct = 0xFFFF;
+    uint16_t bcdDevice = 0xFFFF;
+};
+
+// Reads file.path and decodes its suffix and prefix; a requirement not met ends the engine call.
+void dfu_load_file(firmware_file& file, int suffix_mode, int prefix_mode);
+
+// Writes the payload of a loaded record to file.path with a new prefix of file.prefix_kind and a
+// new 16-byte suffix, as asked.
+void dfu_store_file(const firmware_file& file, bool write_suffix, bool write_prefix);
+
+void show_suffix_and_prefix(const firmware_file& file);
+
+// Advances the suffix CRC over the buffer and writes it with one write call; a short or failed
+// write ends the engine call.
+uint32_t dfu_file_write_crc(int fd, uint32_t crc, const uint8_t* buf, int length);
+
+// Never returns null: exhausted memory ends the engine call.
+std::unique_ptr<uint8_t[]> dfu_malloc(size_t size);

@@ -1,0 +1,64 @@
+#include "dfu/progress.h"
+
+#include "dfu/clock.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
+dfu_progress_callback progressCallback = nullptr;
+
+namespace {
+
+constexpr uint64_t bar_width = 25;
+
+// Process-wide on purpose: a new transfer that starts in the same second and at the same
+// position as the last shown report stays quiet.
+uint64_t last_position = std::numeric_limits<uint64_t>::max();
+int64_t last_second = 0;
+char bar[bar_width + 1];
+
+// A maximum below current means the size is unknown, so the bar stays just short of full.
+uint64_t effective_total(uint64_t current, uint64_t maximum) {
+    const uint64_t total = maximum < current ? current + 1 : maximum;
+    return total == 0 ? 1 : total;
+}
+
+// 128-bit products keep huge counts from wrapping.
+unsigned __int128 scaled(uint64_t current, uint64_t scale, uint64_t total) {
+    return static_cast<unsigned __int128>(current) * scale / total;
+}
+
+void build_bar(uint64_t position) {
+    std::fill(bar, bar + bar_width, ' ');
+    std::fill(bar, bar + position, '=');
+    bar[bar_width] = '\0';
+}
+
+} // namespace
+
+void register_progress_callback(dfu_progress_callback callback) {
+    progressCallback = callback;
+}
+
+void dfu_progress_bar(const char* description, uint64_t current, uint64_t maximum) {
+    const int64_t second = dfu_wall_seconds();
+    const uint64_t total = effective_total(current, maximum);
+    const unsigned __int128 filled = scaled(current, bar_width, total);
+    const uint64_t position = static_cast<uint64_t>(std::min<unsigned __int128>(filled, bar_width));
+    if (position == last_position && second == last_second)
+        return;
+    last_position = position;
+    last_second = second;
+
+    if (progressCallback != nullptr)
+        progressCallback(description, current, total);
+
+    build_bar(position);
+    const uint64_t percent =
+        static_cast<uint64_t>(std::min<unsigned __int128>(scaled(current, 100, total), 100));
+    std::printf("\r%s\t[%s] %3llu%% %12llu bytes", description, bar,
+                static_cast<unsigned long long>(percent), static_cast<unsigned long long>(current));
+    if (filled >= bar_width)
+        std::printf("\n%s done.\n", description);
+}

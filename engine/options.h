@@ -1,0 +1,32 @@
+#pragma once
+
+#include "dfu/firmware_file.h"
+
+#include <cstdint>
+
+enum class engine_mode { none, version, list, detach, upload, download, leave };
+
+// The settings of one engine call; they start afresh at every entry.
+struct call_settings {
+    engine_mode mode = engine_mode::none;
+    firmware_file file{};
+    bool wait_device = false;
+    int32_t detach_delay = 5;
+    const char* dfuse_options = nullptr;
+    bool final_reset = false;
+    int32_t transfer_size = 0;
+    int32_t upload_size = 0;
+};
+
+// Result of parse_options when the call goes on past the options.
+constexpr int OPTIONS_PARSED = -1;
+
+// Parses the command line into the process-wide match settings and `settings`. Returns
+// OPTIONS_PARSED, or the call's result when the options already end it (help, usage errors).
+int parse_options(int argc, char** argv, call_settings& settings);
+
+// Reads a signed number with the usual base prefixes; a malformed one ends the call with 64.
+int32_t parse_number_argument(const char* name, const char* text);
+
+void print_usage();
+void print_version();

@@ -1,0 +1,331 @@
+#include "engine/probe.h"
+
+#include "engine/quirks.h"
+#include "engine/settings.h"
+#include "engine/string_descriptor.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+std::unique_ptr<dfu_interface> dfu_root;
+
+namespace {
+
+// A bus number and eight port numbers of up to three digits each, and the terminator.
+char path_buf[36];
+
+constexpr uint8_t DFU_INTERFACE_CLASS = 0xfe;
+constexpr uint8_t DFU_INTERFACE_SUBCLASS = 0x01;
+constexpr uint16_t DFU_VERSION_1_0 = 0x0100;
+constexpr uint16_t DFU_VERSION_1_1 = 0x0110;
+constexpr uint16_t DFU_VERSION_DFUSE = 0x011a;
+constexpr unsigned int DESCRIPTOR_REQUEST_TIMEOUT_MS = 1000;
+const char* const UNKNOWN_TEXT = "UNKNOWN";
+
+struct device_list_free {
+    void operator()(libusb_device** list) const { libusb_free_device_list(list, 1); }
+};
+struct config_descriptor_free {
+    void operator()(libusb_config_descriptor* config) const {
+        libusb_free_config_descriptor(config);
+    }
+};
+using config_descriptor = std::unique_ptr<libusb_config_descriptor, config_descriptor_free>;
+
+uint16_t read_le16(const uint8_t* bytes) {
+    return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+}
+
+dfu_functional_descriptor decode_functional_descriptor(const uint8_t* raw) {
+    return {raw[0], raw[1], raw[2], read_le16(raw + 3), read_le16(raw + 5), read_le16(raw + 7)};
+}
+
+bool is_dfu_altsetting(const libusb_interface_descriptor& alt) {
+    return alt.bInterfaceClass == DFU_INTERFACE_CLASS &&
+           alt.bInterfaceSubClass == DFU_INTERFACE_SUBCLASS;
+}
+
+template <typename Visit>
+void for_each_altsetting(const libusb_config_descriptor& config, Visit visit) {
+    for (int i = 0; i < config.bNumInterfaces; ++i)
+        for (int a = 0; a < config.interface[i].num_altsetting; ++a)
+            visit(config.interface[i].altsetting[a]);
+}
+
+bool has_dfu_altsetting(const libusb_config_descriptor& config) {
+    bool found = false;
+    for_each_altsetting(config, [&](const libusb_interface_descriptor& alt) {
+        found = found || is_dfu_altsetting(alt);
+    });
+    return found;
+}
+
+bool find_in_dfu_altsettings(const libusb_config_descriptor& config, uint8_t* raw) {
+    bool found = false;
+    for_each_altsetting(config, [&](const libusb_interface_descriptor& alt) {
+        if (!found && is_dfu_altsetting(alt))
+            found = find_functional_descriptor(alt.extra, alt.extra_length, raw);
+    });
+    return found;
+}
+
+// Asks the device itself, for devices that keep the descriptor out of the configuration.
+void request_functional_descriptor(libusb_device* device, uint8_t* raw) {
+    libusb_device_handle* handle = nullptr;
+    int result = libusb_open(device, &handle);
+    if (result == 0) {
+        const device_handle guard(handle);
+        result = libusb_control_transfer(handle, LIBUSB_ENDPOINT_IN, LIBUSB_REQUEST_GET_DESCRIPTOR,
+                                         USB_DT_DFU << 8, 0, raw, DFU_FUNCTIONAL_DESCRIPTOR_SIZE,
+                                         DESCRIPTOR_REQUEST_TIMEOUT_MS);
+    }
+    if (result < 0) {
+        std::fprintf(stderr, "Device has DFU interface, but has no DFU functional descriptor\n");
+        raw[0] = 7;
+        raw[7] = DFU_VERSION_1_0 & 0xff;
+        raw[8] = DFU_VERSION_1_0 >> 8;
+    }
+}
+
+// Short descriptors come from DFU 1.0 devices, which had no version field.
+dfu_functional_descriptor judge_descriptor_length(dfu_functional_descriptor descriptor) {
+    if (descriptor.bLength == 7) {
+        std::printf("Deducing device DFU version from functional descriptor length\n");
+        descriptor.bcdDFUVersion = DFU_VERSION_1_0;
+    } else if (descriptor.bLength < DFU_FUNCTIONAL_DESCRIPTOR_SIZE) {
+        std::printf("Error obtaining DFU functional descriptor\n");
+        std::printf("Please report this as a bug!\n");
+        std::printf("Warning: Assuming DFU version 1.0\n");
+        descriptor.bcdDFUVersion = DFU_VERSION_1_0;
+        std::printf("Warning: Transfer size can not be detected\n");
+        descriptor.wTransferSize = 0;
+    }
+    return descriptor;
+}
+
+std::optional<dfu_functional_descriptor>
+configuration_functional_descriptor(libusb_device* device, const libusb_config_descriptor& config) {
+    uint8_t raw[DFU_FUNCTIONAL_DESCRIPTOR_SIZE] = {};
+    if (!find_functional_descriptor(config.extra, config.extra_length, raw)) {
+        if (!has_dfu_altsetting(config))
+            return std::nullopt;
+        if (!find_in_dfu_altsettings(config, raw))
+            request_functional_descriptor(device, raw);
+    }
+    return judge_descriptor_length(decode_functional_descriptor(raw));
+}
+
+bool is_in_dfu_mode(const libusb_device_descriptor& device, const libusb_config_descriptor& config,
+                    const libusb_interface_descriptor& alt, uint16_t bcd_dfu) {
+    const uint8_t protocol = alt.bInterfaceProtocol;
+    if (protocol == 2 || (protocol == 0 && bcd_dfu == DFU_VERSION_DFUSE))
+        return true;
+    if (device.idVendor == 0x0b0e && protocol == 0 && config.bNumInterfaces == 1)
+        return true;
+    return device.idVendor == 0x1fc9 && device.idProduct == 0x000c && protocol == 1;
+}
+
+bool id_matches(int32_t wanted, uint16_t id) {
+    return wanted < 0 || wanted == id;
+}
+
+bool text_matches(const std::optional<std::string>& wanted, const std::string& text) {
+    return !wanted || *wanted == text;
+}
+
+std::string read_interface_name(libusb_device_handle* handle, uint8_t index) {
+    uint8_t payload[STRING_DESCRIPTOR_PAYLOAD_MAX];
+    if (index == 0)
+        return UNKNOWN_TEXT;
+    const int count = read_string_descriptor(handle, index, payload);
+    return count >= 2 ? string_descriptor_to_text(payload, count) : UNKNOWN_TEXT;
+}
+
+std::string read_serial(libusb_device_handle* handle, uint8_t index, uint16_t quirks) {
+    uint8_t payload[STRING_DESCRIPTOR_PAYLOAD_MAX];
+    if (index == 0)
+        return UNKNOWN_TEXT;
+    const int count = read_string_descriptor(handle, index, payload);
+    if (quirks & QUIRK_BYTE_SERIAL)
+        return count > 0 ? string_descriptor_bytes_to_text(payload, count) : UNKNOWN_TEXT;
+    return count >= 2 ? string_descriptor_to_text(payload, count) : UNKNOWN_TEXT;
+}
+
+void append_record(std::unique_ptr<dfu_interface> record) {
+    std::unique_ptr<dfu_interface>* tail = &dfu_root;
+    while (*tail)
+        tail = &(*tail)->next_interface;
+    *tail = std::move(record);
+}
+
+struct probed_configuration {
+    libusb_device* device;
+    const libusb_device_descriptor& device_descriptor;
+    const libusb_config_descriptor& config;
+    const dfu_functional_descriptor& func_descriptor;
+};
+
+enum class alt_outcome { done, open_failed };
+
+alt_outcome match_altsetting(const probed_configuration& probed,
+                             const libusb_interface_descriptor& alt) {
+    const libusb_device_descriptor& desc = probed.device_descriptor;
+    const uint16_t quirks = get_quirks(desc.idVendor, desc.idProduct, desc.bcdDevice);
+    if (!is_dfu_altsetting(alt))
+        return alt_outcome::done;
+    const bool dfu_mode =
+        is_in_dfu_mode(desc, probed.config, alt, probed.func_descriptor.bcdDFUVersion);
+    if (dfu_mode && match_iface_alt_index >= 0 && match_iface_alt_index != alt.bAlternateSetting)
+        return alt_outcome::done;
+    if (!id_matches(dfu_mode ? match_vendor_dfu : match_vendor, desc.idVendor) ||
+        !id_matches(dfu_mode ? match_product_dfu : match_product, desc.idProduct))
+        return alt_outcome::done;
+    const uint8_t address = libusb_get_device_address(probed.device);
+    if (match_devnum >= 0 && match_devnum != address)
+        return alt_outcome::done;
+
+    libusb_device_handle* opened = nullptr;
+    const int result = libusb_open(probed.device, &opened);
+    if (result != 0) {
+        std::fprintf(stderr, "Cannot open DFU device %04x:%04x found on devnum %i (%s)\n",
+                     desc.idVendor, desc.idProduct, address, libusb_error_name(result));
+        return alt_outcome::open_failed;
+    }
+    device_handle handle(opened);
+    std::string name = read_interface_name(handle.get(), alt.iInterface);
+    std::string serial = read_serial(handle.get(), desc.iSerialNumber, quirks);
+    handle.reset();
+
+    if (dfu_mode && !text_matches(match_iface_alt_name, name))
+        return alt_outcome::done;
+    if (!text_matches(dfu_mode ? match_serial_dfu : match_serial, serial))
+        return alt_outcome::done;
+
+    auto record = std::make_unique<dfu_interface>();
+    record->func_descriptor = probed.func_descriptor;
+    record->device.reset(libusb_ref_device(probed.device));
+    record->quirks = quirks;
+    record->vendor_id = desc.idVendor;
+    record->product_id = desc.idProduct;
+    record->bcd_device = desc.bcdDevice;
+    record->configuration = probed.config.bConfigurationValue;
+    record->interface_number = alt.bInterfaceNumber;
+    record->alt_setting = alt.bAlternateSetting;
+    record->devnum = address;
+    record->bus_number = libusb_get_bus_number(probed.device);
+    record->alt_name = std::move(name);
+    record->serial_name = std::move(serial);
+    record->mode_flags = (dfu_mode ? IF_FLAG_DFU_MODE : 0) | IF_FLAG_SET_ALT;
+    if (quirks & QUIRK_ASSUME_DFU_1_1)
+        record->func_descriptor.bcdDFUVersion = DFU_VERSION_1_1;
+    record->max_packet_size0 = desc.bMaxPacketSize0;
+    append_record(std::move(record));
+    return alt_outcome::done;
+}
+
+void probe_interfaces(const probed_configuration& probed) {
+    for (int i = 0; i < probed.config.bNumInterfaces; ++i) {
+        if (match_iface_index >= 0 && match_iface_index != i)
+            continue;
+        const libusb_interface& interface = probed.config.interface[i];
+        for (int a = 0; a < interface.num_altsetting; ++a)
+            if (match_altsetting(probed, interface.altsetting[a]) == alt_outcome::open_failed)
+                break;
+    }
+}
+
+void probe_device(libusb_device* device) {
+    if (match_path && *match_path != get_path(device))
+        return;
+    libusb_device_descriptor desc;
+    if (libusb_get_device_descriptor(device, &desc) != 0 || desc.bNumConfigurations == 0)
+        return;
+    for (uint8_t index = 0; index < desc.bNumConfigurations; ++index) {
+        libusb_config_descriptor* raw_config = nullptr;
+        if (libusb_get_config_descriptor(device, index, &raw_config) != 0)
+            return;
+        const config_descriptor config(raw_config);
+        if (match_config_index >= 0 && match_config_index != config->bConfigurationValue)
+            continue;
+        const std::optional<dfu_functional_descriptor> func_descriptor =
+            configuration_functional_descriptor(device, *config);
+        if (func_descriptor)
+            probe_interfaces({device, desc, *config, *func_descriptor});
+    }
+}
+
+const char* mode_name(const dfu_interface& record) {
+    return (record.mode_flags & IF_FLAG_DFU_MODE) ? "DFU" : "Runtime";
+}
+
+} // namespace
+
+bool find_functional_descriptor(const uint8_t* extra, int length,
+                                uint8_t descriptor[DFU_FUNCTIONAL_DESCRIPTOR_SIZE]) {
+    int position = 0;
+    while (length - position >= 2) {
+        const uint8_t descriptor_length = extra[position];
+        if (descriptor_length == 0) {
+            std::fprintf(stderr, "Invalid descriptor list\n");
+            return false;
+        }
+        if (extra[position + 1] == USB_DT_DFU) {
+            const int copied =
+                std::min<int>({descriptor_length, static_cast<int>(DFU_FUNCTIONAL_DESCRIPTOR_SIZE),
+                               length - position});
+            std::memcpy(descriptor, extra + position, static_cast<size_t>(copied));
+            return true;
+        }
+        position += descriptor_length;
+    }
+    return false;
+}
+
+void probe_devices(libusb_context* context) {
+    libusb_device** raw_list = nullptr;
+    const ssize_t count = libusb_get_device_list(context, &raw_list);
+    const std::unique_ptr<libusb_device*, device_list_free> list(raw_list);
+    for (ssize_t i = 0; i < count; ++i)
+        probe_device(raw_list[i]);
+}
+
+const char* get_path(libusb_device* device) {
+    uint8_t ports[8];
+    const int count = libusb_get_port_numbers(device, ports, sizeof ports);
+    if (count <= 0)
+        return path_buf;
+    int written =
+        std::snprintf(path_buf, sizeof path_buf, "%d-%d", libusb_get_bus_number(device), ports[0]);
+    for (int i = 1; i < count; ++i)
+        written += std::snprintf(path_buf + written, sizeof path_buf - static_cast<size_t>(written),
+                                 ".%d", ports[i]);
+    return path_buf;
+}
+
+int print_dfu_if(const dfu_interface& record) {
+    return std::printf("Found %s: [%04x:%04x] ver=%04x, devnum=%u, cfg=%u, intf=%u, "
+                       "path=\"%s\", alt=%u, name=\"%s\", serial=\"%s\"\n",
+                       mode_name(record), record.vendor_id, record.product_id, record.bcd_device,
+                       record.devnum, record.configuration, record.interface_number,
+                       get_path(record.device.get()), record.alt_setting, record.alt_name.c_str(),
+                       record.serial_name.c_str());
+}
+
+int32_t list_dfu_interfaces() {
+    int32_t count = 0;
+    for (const dfu_interface* record = dfu_root.get(); record;
+         record = record->next_interface.get()) {
+        if (!quiet)
+            print_dfu_if(*record);
+        ++count;
+    }
+    return count;
+}
+
+void disconnect_devices() {
+    // Unlinked one by one so that a long list is not freed recursively.
+    while (dfu_root)
+        dfu_root = std::move(dfu_root->next_interface);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "engine/dfu_interface.h"
+
+#include <cstdint>
+
+// Walks the bus and appends a record for every matching DFU interface alternate setting to
+// dfu_root.
+void probe_devices(libusb_context* context);
+
+// The device's bus-port path ("20-1.2"), in a buffer that keeps its text until the next call.
+const char* get_path(libusb_device* device);
+
+// Prints one Found line per record unless quiet is set; returns the number of records.
+int32_t list_dfu_interfaces();
+int print_dfu_if(const dfu_interface& record);
+
+// Frees every record of dfu_root.
+void disconnect_devices();
+
+// Searches a list of class-specific descriptors for a DFU functional descriptor and copies its
+// first bytes (at most 9, never past the end of the list) into `descriptor`.
+bool find_functional_descriptor(const uint8_t* extra, int length,
+                                uint8_t descriptor[DFU_FUNCTIONAL_DESCRIPTOR_SIZE]);

@@ -1,0 +1,423 @@
+#include "engine/run_sequence.h"
+
+#include "dfu/clock.h"
+#include "dfu/dfuload.h"
+#include "dfu/requests.h"
+#include "dfuse/multiple_alt.h"
+#include "engine/fatal.h"
+#include "engine/probe.h"
+#include "engine/settings.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <sysexits.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr uint16_t DFU_VERSION_DFUSE = 0x011a;
+constexpr uint16_t DETACH_TIMEOUT_MS = 1000;
+constexpr uint32_t WAIT_PROBE_INTERVAL_MS = 20;
+constexpr uint16_t ANY_ID = 0xffff;
+// wLength of a control transfer is 16 bits wide.
+constexpr uint32_t MAX_TRANSFER_SIZE = 0xffff;
+// A healthy device is idle after one abort or clear; one that keeps falling back is broken.
+constexpr int MAX_RECOVERY_ATTEMPTS = 10;
+
+const char MORE_THAN_ONE_DEVICE[] = "More than one DFU capable USB device found! Try `--list' and "
+                                    "specify the serial number or disconnect all but one device";
+
+[[noreturn]] void fail(int status, const char* message) {
+    std::fprintf(stderr, "%s\n", message);
+    end_engine_call(status);
+}
+
+[[noreturn]] void fail_libusb(int status, const char* format, int libusb_result) {
+    std::fprintf(stderr, format, libusb_error_name(libusb_result));
+    std::fprintf(stderr, "\n");
+    end_engine_call(status);
+}
+
+int count_records() {
+    int count = 0;
+    for (const dfu_interface* record = dfu_root.get(); record;
+         record = record->next_interface.get())
+        ++count;
+    return count;
+}
+
+struct file_descriptor {
+    int fd;
+    ~file_descriptor() {
+        if (fd >= 0)
+            close(fd);
+    }
+};
+
+// The state of one run: the chosen record and what the sequence settles along the way.
+struct run {
+    libusb_context* context;
+    call_settings& settings;
+    dfu_interface* record = nullptr;
+    uint16_t runtime_vendor = 0;
+    uint16_t runtime_product = 0;
+    int transfer_size = 0;
+
+    bool is_dfuse_file() const {
+        return settings.mode == engine_mode::download && settings.file.bcdDFU == DFU_VERSION_DFUSE;
+    }
+    bool is_dfuse_device() const {
+        return record->func_descriptor.bcdDFUVersion == DFU_VERSION_DFUSE;
+    }
+    bool takes_dfuse_route() const {
+        return is_dfuse_device() || settings.dfuse_options ||
+               ((settings.mode == engine_mode::download || settings.mode == engine_mode::leave) &&
+                is_dfuse_file());
+    }
+    libusb_device_handle* handle() const { return record->handle.get(); }
+};
+
+// Returns false when there is no device and the call does not wait for one.
+bool choose_device(run& r) {
+    while (!dfu_root) {
+        if (!r.settings.wait_device) {
+            std::fprintf(stderr, "No DFU capable USB device available\n");
+            return false;
+        }
+        dfu_sleep_ms(WAIT_PROBE_INTERVAL_MS);
+        probe_devices(r.context);
+    }
+    if (r.is_dfuse_file() && dfuse_multiple_alt(dfu_root.get()))
+        std::printf("Multiple alternate interfaces for DfuSe file\n");
+    else if (r.is_dfuse_file() || count_records() > 1)
+        fail(EX_IOERR, (std::string(MORE_THAN_ONE_DEVICE) + "\n").c_str());
+    r.record = dfu_root.get();
+    return true;
+}
+
+void open_record(dfu_interface& record, const char* failure) {
+    libusb_device_handle* handle = nullptr;
+    const int result = libusb_open(record.device.get(), &handle);
+    if (result != 0) {
+        if (failure)
+            fail(EX_IOERR, failure);
+        fail_libusb(EX_IOERR, "Cannot open device: %s", result);
+    }
+    record.handle.reset(handle);
+}
+
+void print_attributes(const dfu_functional_descriptor& descriptor) {
+    std::printf("DFU attributes: (0x%02x)", descriptor.bmAttributes);
+    const char* const names[] = {" bitCanDnload", " bitCanUpload", " bitManifestationTolerant",
+                                 " bitWillDetach"};
+    for (int bit = 0; bit < 4; ++bit)
+        if (descriptor.bmAttributes & (1 << bit))
+            std::printf("%s", names[bit]);
+    std::printf("\n");
+    std::printf("Detach timeout %d ms\n", descriptor.wDetachTimeOut);
+}
+
+void open_device(run& r) {
+    std::printf("Opening DFU capable USB device...\n");
+    open_record(*r.record, nullptr);
+    std::printf("Device ID %04x:%04x\n", r.record->vendor_id, r.record->product_id);
+    std::printf(r.record->interface_number != 0 ? "Run-Time device" : "Device");
+    std::printf(" DFU version %04x\n", r.record->func_descriptor.bcdDFUVersion);
+    if (verbose >= 1)
+        print_attributes(r.record->func_descriptor);
+}
+
+void remember_runtime_ids_of_dfu_device(run& r) {
+    r.runtime_vendor = match_vendor < 0 ? r.record->vendor_id : static_cast<uint16_t>(match_vendor);
+    r.runtime_product =
+        match_product < 0 ? r.record->product_id : static_cast<uint16_t>(match_product);
+}
+
+dfu_status_report runtime_status(const run& r) {
+    std::printf("Determining device status...\n");
+    dfu_status_report status;
+    const int result = dfu_get_status(*r.record, status);
+    if (result == LIBUSB_ERROR_PIPE) {
+        std::printf("Device does not implement get_status, assuming appIDLE\n");
+        return {DFU_STATUS_OK, 0, STATE_APP_IDLE, 0};
+    }
+    if (result < 0)
+        fail_libusb(EX_IOERR, "error get_status: %s", result);
+    print_dfu_status_line(status);
+    dfu_sleep_ms(status.bwPollTimeout);
+    return status;
+}
+
+void sleep_seconds(int32_t seconds) {
+    constexpr int32_t max_seconds = static_cast<int32_t>(UINT32_MAX / 1000);
+    if (seconds > 0)
+        dfu_sleep_ms(static_cast<uint32_t>(std::min(seconds, max_seconds)) * 1000);
+}
+
+// Detaches a run-time device and finds it again in DFU mode. Returns false when the call ends
+// with the detach.
+bool detach_and_find_again(run& r) {
+    std::printf("Device really in Run-Time Mode, send DFU detach request...\n");
+    if (dfu_detach(r.handle(), r.record->interface_number, DETACH_TIMEOUT_MS) < 0)
+        std::fprintf(stderr, "error detaching\n");
+    if (r.record->func_descriptor.bmAttributes & USB_DFU_WILL_DETACH) {
+        std::printf("Device will detach and reattach...\n");
+    } else {
+        std::printf("Resetting USB...\n");
+        const int result = libusb_reset_device(r.handle());
+        if (result < 0 && result != LIBUSB_ERROR_NOT_FOUND)
+            fail_libusb(EX_IOERR, "error resetting after detach: %s", result);
+    }
+    libusb_release_interface(r.handle(), r.record->interface_number);
+    r.record = nullptr;
+    disconnect_devices();
+    if (r.settings.mode == engine_mode::detach)
+        return false;
+
+    sleep_seconds(r.settings.detach_delay);
+    match_vendor = match_product = MATCH_NONE;
+    probe_devices(r.context);
+    if (!dfu_root)
+        fail(EX_IOERR, "Lost device after RESET?");
+    if (count_records() > 1)
+        fail(EX_IOERR, MORE_THAN_ONE_DEVICE);
+    std::printf("Opening DFU USB Device...\n");
+    r.record = dfu_root.get();
+    open_record(*r.record, "Cannot open device");
+    return true;
+}
+
+// Brings a run-time interface into DFU mode. Returns false when the call ends with the detach.
+bool leave_runtime_mode(run& r) {
+    r.runtime_vendor = r.record->vendor_id;
+    r.runtime_product = r.record->product_id;
+    std::printf("Claiming USB DFU (Run-Time) Interface...\n");
+    int result = libusb_claim_interface(r.handle(), r.record->interface_number);
+    if (result < 0) {
+        std::fprintf(stderr, "Cannot claim interface %d: %s\n", r.record->interface_number,
+                     libusb_error_name(result));
+        end_engine_call(EX_IOERR);
+    }
+    if (r.record->interface_number != 0 || (r.record->mode_flags & IF_FLAG_SET_ALT)) {
+        std::printf("Setting Alternate Interface zero...\n");
+        result = libusb_set_interface_alt_setting(r.handle(), r.record->interface_number, 0);
+        if (result < 0)
+            fail_libusb(EX_IOERR, "Cannot set alternate interface zero: %s", result);
+    }
+    const dfu_status_report status = runtime_status(r);
+    if (status.bState == STATE_APP_IDLE || status.bState == STATE_APP_DETACH)
+        return detach_and_find_again(r);
+
+    if (status.bState == STATE_DFU_ERROR) {
+        std::printf("dfuERROR, clearing status\n");
+        if (dfu_clear_status(r.handle(), r.record->interface_number) < 0)
+            fail(EX_IOERR, "error clear_status");
+    }
+    std::fprintf(stderr, "WARNING: Device already in DFU mode? (bState=%d %s)\n", status.bState,
+                 dfu_state_name_or_unknown(status.bState));
+    libusb_release_interface(r.handle(), r.record->interface_number);
+    return true;
+}
+
+void claim_dfu_interface(run& r) {
+    std::printf("Claiming USB DFU Interface...\n");
+    int result = libusb_claim_interface(r.handle(), r.record->interface_number);
+    if (result < 0)
+        fail_libusb(EX_IOERR, "Cannot claim interface - %s", result);
+    if (r.record->mode_flags & IF_FLAG_SET_ALT) {
+        std::printf("Setting Alternate Interface #%d ...\n", r.record->alt_setting);
+        result = libusb_set_interface_alt_setting(r.handle(), r.record->interface_number,
+                                                  r.record->alt_setting);
+        if (result < 0)
+            fail_libusb(EX_IOERR, "Cannot set alternate interface: %s", result);
+    }
+}
+
+dfu_status_report dfu_mode_status(const run& r) {
+    std::printf("Determining device status...\n");
+    dfu_status_report status;
+    const int result = dfu_get_status(*r.record, status);
+    if (result < 0)
+        fail_libusb(EX_IOERR, "error get_status: %s", result);
+    print_dfu_status_line(status);
+    dfu_sleep_ms(status.bwPollTimeout);
+    return status;
+}
+
+// Aborts an unfinished transfer or clears an error until the device settles.
+dfu_status_report drive_to_idle(const run& r) {
+    for (int attempt = 0;; ++attempt) {
+        const dfu_status_report status = dfu_mode_status(r);
+        switch (status.bState) {
+        case STATE_APP_IDLE:
+        case STATE_APP_DETACH:
+            fail(EX_PROTOCOL, "Device still in Run-Time Mode!");
+        case STATE_DFU_DOWNLOAD_IDLE:
+        case STATE_DFU_UPLOAD_IDLE:
+            if (attempt == MAX_RECOVERY_ATTEMPTS)
+                break;
+            std::printf("Aborting previous incomplete transfer\n");
+            if (dfu_abort(r.handle(), r.record->interface_number) < 0)
+                fail(EX_IOERR, "can't send DFU_ABORT");
+            continue;
+        case STATE_DFU_ERROR:
+            if (attempt == MAX_RECOVERY_ATTEMPTS)
+                break;
+            std::printf("Clearing status\n");
+            if (dfu_clear_status(r.handle(), r.record->interface_number) < 0)
+                fail(EX_IOERR, "error clear_status");
+            continue;
+        default:
+            return status;
+        }
+        std::fprintf(stderr,
+                     "Device is still in state %s after %d attempts to reset it, giving up\n",
+                     dfu_state_name_or_unknown(status.bState), MAX_RECOVERY_ATTEMPTS);
+        end_engine_call(EX_PROTOCOL);
+    }
+}
+
+void clear_bad_status(const run& r, const dfu_status_report& status) {
+    if (status.bStatus == DFU_STATUS_OK)
+        return;
+    std::printf("WARNING: DFU Status: '%s'\n", dfu_status_to_string(status.bStatus));
+    dfu_status_report cleared;
+    if (dfu_clear_status(r.handle(), r.record->interface_number) < 0 ||
+        dfu_get_status(*r.record, cleared) < 0)
+        fail(EX_IOERR, "USB communication error");
+    if (cleared.bStatus != DFU_STATUS_OK) {
+        std::fprintf(stderr, "Status is not OK: %d\n", cleared.bStatus);
+        end_engine_call(EX_PROTOCOL);
+    }
+    dfu_sleep_ms(cleared.bwPollTimeout);
+}
+
+void settle_transfer_size(run& r) {
+    const dfu_functional_descriptor& descriptor = r.record->func_descriptor;
+    std::printf("DFU mode device DFU version %04x\n", descriptor.bcdDFUVersion);
+    if (!r.is_dfuse_device() && r.settings.dfuse_options)
+        std::printf("Warning: DfuSe option used on non-DfuSe device\n");
+    int transfer_size = r.settings.transfer_size;
+    if (descriptor.wTransferSize != 0) {
+        std::printf("Device returned transfer size %i\n", descriptor.wTransferSize);
+        if (transfer_size != 0)
+            std::printf("Warning: Overriding device-reported transfer size\n");
+        else
+            transfer_size = descriptor.wTransferSize;
+    } else if (transfer_size == 0) {
+        fail(EX_USAGE, "Transfer size must be specified");
+    }
+    if (static_cast<unsigned int>(transfer_size) < r.record->max_packet_size0) {
+        transfer_size = r.record->max_packet_size0;
+        std::printf("Adjusted transfer size to %i\n", transfer_size);
+    }
+    // A larger size would be cut to 16 bits on the wire and the blocks would no longer line up.
+    if (static_cast<unsigned int>(transfer_size) > MAX_TRANSFER_SIZE) {
+        std::fprintf(stderr, "Transfer size %d is out of range: a transfer carries 1 to %u bytes\n",
+                     transfer_size, MAX_TRANSFER_SIZE);
+        end_engine_call(EX_USAGE);
+    }
+    r.transfer_size = transfer_size;
+}
+
+[[noreturn]] void dfuse_not_supported() {
+    fail(EX_SOFTWARE, "DfuSe operations are not supported yet");
+}
+
+bool id_accepts(uint16_t file_id, uint16_t device_id) {
+    return file_id == ANY_ID || file_id == device_id;
+}
+
+void check_file_ids(const run& r) {
+    const firmware_file& file = r.settings.file;
+    const bool runtime_match = id_accepts(file.idVendor, r.runtime_vendor) &&
+                               id_accepts(file.idProduct, r.runtime_product);
+    const bool dfu_match = id_accepts(file.idVendor, r.record->vendor_id) &&
+                           id_accepts(file.idProduct, r.record->product_id);
+    if (runtime_match || dfu_match)
+        return;
+    std::fprintf(stderr,
+                 "Error: File ID %04x:%04x does not match device (%04x:%04x or %04x:%04x)\n",
+                 file.idVendor, file.idProduct, r.runtime_vendor, r.runtime_product,
+                 r.record->vendor_id, r.record->product_id);
+    end_engine_call(EX_USAGE);
+}
+
+int32_t transfer_result(int routine_result) {
+    return routine_result < 0 ? EX_IOERR : EX_OK;
+}
+
+int32_t upload(const run& r) {
+    const char* path = r.settings.file.path;
+    const file_descriptor output{open(path, O_WRONLY | O_CREAT | O_EXCL | O_TRUNC, 0666)};
+    if (output.fd < 0) {
+        print_system_error_prefix();
+        std::fprintf(stderr, "Cannot open file %s for writing\n", path);
+        return EX_CANTCREAT;
+    }
+    if (r.takes_dfuse_route())
+        dfuse_not_supported();
+    return transfer_result(
+        dfuload_do_upload(*r.record, r.transfer_size, r.settings.upload_size, output.fd));
+}
+
+int32_t download(const run& r) {
+    check_file_ids(r);
+    if (r.takes_dfuse_route())
+        dfuse_not_supported();
+    return transfer_result(dfuload_do_dnload(*r.record, r.transfer_size, r.settings.file));
+}
+
+void detach_device(const run& r) {
+    if (dfu_detach(r.handle(), r.record->interface_number, DETACH_TIMEOUT_MS) < 0)
+        std::fprintf(stderr, "can't detach\n");
+}
+
+int32_t carry_out_operation(const run& r) {
+    switch (r.settings.mode) {
+    case engine_mode::detach:
+        detach_device(r);
+        return EX_OK;
+    case engine_mode::upload:
+        return upload(r);
+    case engine_mode::download:
+        return download(r);
+    default:
+        if (r.takes_dfuse_route())
+            dfuse_not_supported();
+        fail(EX_IOERR, "Non-dfuse leave unsupported");
+    }
+}
+
+int32_t reset_at_end(const run& r) {
+    detach_device(r);
+    std::printf("Resetting USB to switch back to Run-Time mode\n");
+    const int result = libusb_reset_device(r.handle());
+    if (result < 0 && result != LIBUSB_ERROR_NOT_FOUND) {
+        std::fprintf(stderr, "error resetting after download: %s\n", libusb_error_name(result));
+        return EX_IOERR;
+    }
+    return EX_OK;
+}
+
+} // namespace
+
+int32_t run_sequence(libusb_context* context, call_settings& settings) {
+    run r{context, settings};
+    if (!choose_device(r))
+        return EX_IOERR;
+    open_device(r);
+    if (r.record->mode_flags & IF_FLAG_DFU_MODE)
+        remember_runtime_ids_of_dfu_device(r);
+    else if (!leave_runtime_mode(r))
+        return EX_OK;
+
+    claim_dfu_interface(r);
+    clear_bad_status(r, drive_to_idle(r));
+    settle_transfer_size(r);
+    const int32_t result = carry_out_operation(r);
+    if (result == EX_OK && settings.final_reset)
+        return reset_at_end(r);
+    return result;
+}

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds everything and starts the updater.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j"$(nproc)"
+exec build/cli/zimflash --list "$@"
