@@ -1,0 +1,198 @@
+#include "sim/selftest/raw_usb.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace sim::raw {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+device_config product(uint16_t product_id) {
+    device_config config;
+    config.vendor_id = 0x1209;
+    config.product_id = product_id;
+    return config;
+}
+
+// Two alternate settings on interface 0, one on interface 1.
+device_config two_interfaces() {
+    device_config config = product(0x0042);
+    config.configurations[0].interfaces = {usb_interface{{{}, {}}}, usb_interface{}};
+    return config;
+}
+
+using Bus = bench_test;
+
+TEST_F(Bus, EmptyBusListsNoDevices) {
+    EXPECT_THAT(list(), IsEmpty());
+}
+
+TEST_F(Bus, DevicesEnumerateWithTheirIdsAndAddressesInPlugOrder) {
+    bus.plug<usb_device>("1-1", product(0x0101));
+    bus.plug<usb_device>("1-2", product(0x0102));
+    bus.plug<usb_device>("1-3.4", product(0x0103));
+
+    ASSERT_EQ(list().size(), 3u);
+    for (const uint8_t address : {2, 3, 4}) {
+        const auto device = at_address(address);
+        ASSERT_TRUE(device) << "address " << int{address};
+        EXPECT_EQ(device->bus_number, 1);
+        EXPECT_EQ(device->vendor_id, 0x1209);
+        EXPECT_EQ(device->product_id, 0x0101 + address - 2);
+    }
+}
+
+struct port_case {
+    std::vector<std::string> hubs;
+    std::string port;
+    std::vector<uint8_t> numbers;
+};
+
+void PrintTo(const port_case& c, std::ostream* out) {
+    *out << c.port;
+}
+
+class PortNumbers : public bench_test, public ::testing::WithParamInterface<port_case> {};
+
+// libusb follows a port path only through hubs that are on the bus.
+INSTANTIATE_TEST_SUITE_P(Bus, PortNumbers,
+                         ::testing::Values(port_case{{}, "1-1", {1}}, port_case{{}, "1-7", {7}},
+                                           port_case{{"1-3"}, "1-3.4", {3, 4}},
+                                           port_case{{"1-3", "1-3.4"}, "1-3.4.2", {3, 4, 2}},
+                                           port_case{{}, "1-3.4", {4}}));
+
+TEST_P(PortNumbers, FollowTheSysfsPath) {
+    device_config hub = product(0x0ff0);
+    hub.device_class = 9;
+    for (const std::string& port : GetParam().hubs)
+        bus.plug<usb_device>(port, hub);
+    const usb_device& device = bus.plug<usb_device>(GetParam().port, product(0x0101));
+
+    const auto listed = at_address(device.address());
+
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->ports, GetParam().numbers);
+}
+
+TEST_F(Bus, PortsOutsideBusOneOrTakenTwiceAreRefused) {
+    bus.plug<usb_device>("1-1", product(0x0101));
+    EXPECT_THROW(bus.plug<usb_device>("1-1", product(0x0102)), std::invalid_argument);
+    EXPECT_THROW(bus.plug<usb_device>("2-1", product(0x0102)), std::invalid_argument);
+    EXPECT_THROW(bus.plug<usb_device>("1-0", product(0x0102)), std::invalid_argument);
+}
+
+TEST_F(Bus, DevicePluggedWhileLibusbRunsIsListed) {
+    EXPECT_THAT(list(), IsEmpty());
+    const usb_device& device = bus.plug<usb_device>("1-1", product(0x0101));
+    const auto listed = at_address(device.address());
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->product_id, 0x0101);
+}
+
+TEST_F(Bus, UnpluggedDeviceLeavesTheListAndItsHandleReportsNoDevice) {
+    usb_device& leaving = bus.plug<usb_device>("1-1", product(0x0101));
+    bus.plug<usb_device>("1-2", product(0x0102));
+    const handle open_handle = open(0x1209, 0x0101);
+    ASSERT_TRUE(open_handle);
+
+    bus.unplug(leaving);
+
+    EXPECT_FALSE(leaving.present());
+    ASSERT_EQ(list().size(), 1u);
+    EXPECT_EQ(list()[0].product_id, 0x0102);
+    bytes reply;
+    EXPECT_EQ(control_in(open_handle.get(), 0x80, 6, 0x0100, 0, 18, reply), LIBUSB_ERROR_NO_DEVICE);
+}
+
+TEST_F(Bus, ReenumeratedDeviceComesBackAtANewAddressAndTheOldHandleIsDead) {
+    usb_device& device = bus.plug<usb_device>("1-1", product(0x0101));
+    const uint8_t first_address = device.address();
+    const handle old_handle = open(0x1209, 0x0101);
+    ASSERT_TRUE(old_handle);
+
+    bus.reenumerate(device);
+
+    EXPECT_GT(device.address(), first_address);
+    EXPECT_EQ(device.enumerations(), 2u);
+    EXPECT_FALSE(at_address(first_address));
+    EXPECT_TRUE(at_address(device.address()));
+    EXPECT_EQ(bus.node_of(device), "/dev/bus/usb/001/00" + std::to_string(device.address()));
+    bytes reply;
+    EXPECT_EQ(control_in(old_handle.get(), 0x80, 6, 0x0100, 0, 18, reply), LIBUSB_ERROR_NO_DEVICE);
+    const handle new_handle = open(0x1209, 0x0101);
+    ASSERT_TRUE(new_handle);
+    EXPECT_EQ(control_in(new_handle.get(), 0x80, 6, 0x0100, 0, 18, reply), 18);
+}
+
+TEST_F(Bus, InterfaceClaimsAndAlternateSettingsAreRememberedAndLogged) {
+    usb_device& device = bus.plug<usb_device>("1-1", two_interfaces());
+    const handle h = open(0x1209, 0x0042);
+    ASSERT_TRUE(h);
+
+    EXPECT_EQ(libusb_claim_interface(h.get(), 0), LIBUSB_SUCCESS);
+    EXPECT_EQ(libusb_set_interface_alt_setting(h.get(), 0, 1), LIBUSB_SUCCESS);
+    EXPECT_EQ(libusb_release_interface(h.get(), 0), LIBUSB_SUCCESS);
+
+    EXPECT_EQ(device.alternate_setting(0), 1);
+    EXPECT_EQ(device.alternate_setting(1), 0);
+    const auto log = device.log();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0].kind, event_kind::claim);
+    EXPECT_EQ(log[1].kind, event_kind::set_interface);
+    EXPECT_EQ(log[1].value, 1u);
+    EXPECT_EQ(log[2].kind, event_kind::release);
+}
+
+TEST_F(Bus, MissingInterfacesAndAlternateSettingsAreRefused) {
+    usb_device& device = bus.plug<usb_device>("1-1", two_interfaces());
+    const handle h = open(0x1209, 0x0042);
+    ASSERT_TRUE(h);
+
+    EXPECT_EQ(libusb_claim_interface(h.get(), 2), LIBUSB_ERROR_NOT_FOUND);
+    ASSERT_EQ(libusb_claim_interface(h.get(), 1), LIBUSB_SUCCESS);
+    EXPECT_EQ(libusb_set_interface_alt_setting(h.get(), 1, 1), LIBUSB_ERROR_NOT_FOUND);
+    EXPECT_EQ(device.alternate_setting(1), 0);
+}
+
+TEST_F(Bus, ResetOfAnUnchangedDeviceKeepsItsHandleAndAddress) {
+    usb_device& device = bus.plug<usb_device>("1-1", product(0x0101));
+    const uint8_t address = device.address();
+    const handle h = open(0x1209, 0x0101);
+    ASSERT_TRUE(h);
+    ASSERT_EQ(libusb_claim_interface(h.get(), 0), LIBUSB_SUCCESS);
+
+    EXPECT_EQ(libusb_reset_device(h.get()), LIBUSB_SUCCESS);
+
+    EXPECT_EQ(device.address(), address);
+    bytes reply;
+    EXPECT_EQ(control_in(h.get(), 0x80, 6, 0x0100, 0, 18, reply), 18);
+    const auto log = device.log();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+                            [](const log_entry& e) { return e.kind == event_kind::reset; }));
+}
+
+TEST_F(Bus, SecondConfigurationCanBeSelected) {
+    device_config config = product(0x0101);
+    config.configurations.push_back(configuration{});
+    config.configurations[1].value = 2;
+    usb_device& device = bus.plug<usb_device>("1-1", config);
+    const handle h = open(0x1209, 0x0101);
+    ASSERT_TRUE(h);
+
+    EXPECT_EQ(libusb_set_configuration(h.get(), 2), LIBUSB_SUCCESS);
+
+    EXPECT_EQ(device.active_configuration(), 2);
+    int active = 0;
+    EXPECT_EQ(libusb_get_configuration(h.get(), &active), LIBUSB_SUCCESS);
+    EXPECT_EQ(active, 2);
+}
+
+} // namespace
+} // namespace sim::raw

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct engine_result {
+    int32_t result;
+    std::string out;
+    std::string err;
+};
+
+// One in-process engine call with "zimflash" as argument 0, capturing both output streams.
+engine_result call_engine(std::vector<std::string> arguments, const char* file = nullptr);

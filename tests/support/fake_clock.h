@@ -1,0 +1,25 @@
+#pragma once
+
+#include "dfu/clock.h"
+
+#include <cstdint>
+#include <vector>
+
+// Puts the engine on a simulated clock while it lives: sleeps return at once and are recorded,
+// and time moves only by what the engine slept (plus an optional step per reading, so that
+// loops that never sleep still see time pass).
+class fake_clock {
+  public:
+    explicit fake_clock(int64_t ms_per_reading = 0);
+    ~fake_clock();
+    fake_clock(const fake_clock&) = delete;
+    fake_clock& operator=(const fake_clock&) = delete;
+
+    // Every sleep the engine asked for, in milliseconds, in order.
+    std::vector<uint32_t> sleeps() const;
+    uint64_t total_slept_ms() const;
+    void set_wall_seconds(int64_t seconds);
+
+  private:
+    engine_clock previous_;
+};

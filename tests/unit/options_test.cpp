@@ -1,0 +1,128 @@
+// How the options set the process-wide match settings. A trailing -h ends each call right after
+// the options are parsed, before any USB access.
+#include "engine/entry.h"
+#include "engine/settings.h"
+#include "support/capture.h"
+#include "support/engine_call.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+void parse_only(const std::vector<std::string>& options) {
+    std::vector<std::string> arguments = options;
+    arguments.push_back("-h");
+    ASSERT_EQ(call_engine(arguments).result, 0);
+}
+
+TEST(Options, DeviceIdsFollowTheirRules) {
+    constexpr int32_t any = -1, none = MATCH_NONE;
+    struct case_row {
+        const char* text;
+        int32_t vendor, product, vendor_dfu, product_dfu;
+    };
+    const case_row cases[] = {
+        {"0483:df11", 0x0483, 0xdf11, any, any},
+        {"0483", 0x0483, any, any, any},
+        {"0483:df11,0483:df12", 0x0483, 0xdf11, 0x0483, 0xdf12},
+        {"0483:df11,", 0x0483, 0xdf11, 0x0483, 0xdf11},
+        {",0483:df11", none, none, 0x0483, 0xdf11},
+        {"*:-", any, none, any, any},
+        {"0x0483:0XDF11", 0x0483, 0xdf11, any, any},
+        {"1234,:5678", 0x1234, any, 0x1234, 0x5678},
+        {"zz:12", any, 0x12, any, any},
+        {"1:2,-:*", 1, 2, none, any},
+        {"fffffffffff:1", INT32_MAX, 1, any, any},
+    };
+    for (const case_row& row : cases) {
+        match_vendor = match_product = match_vendor_dfu = match_product_dfu = 7;
+        parse_only({"-d", row.text});
+        EXPECT_EQ(match_vendor, row.vendor) << row.text;
+        EXPECT_EQ(match_product, row.product) << row.text;
+        EXPECT_EQ(match_vendor_dfu, row.vendor_dfu) << row.text;
+        EXPECT_EQ(match_product_dfu, row.product_dfu) << row.text;
+    }
+}
+
+TEST(Options, SerialSplitsAtTheFirstComma) {
+    struct case_row {
+        const char* text;
+        std::optional<std::string> serial, serial_dfu;
+    };
+    const case_row cases[] = {
+        {"abc", "abc", "abc"},
+        {",abc", std::nullopt, "abc"},
+        {"abc,", "abc", std::nullopt},
+        {"a,b,c", "a", "b,c"},
+    };
+    for (const case_row& row : cases) {
+        parse_only({"-S", row.text});
+        EXPECT_EQ(match_serial, row.serial) << row.text;
+        EXPECT_EQ(match_serial_dfu, row.serial_dfu) << row.text;
+    }
+}
+
+TEST(Options, AltsettingIsANumberOrAName) {
+    parse_only({"-a", "0x2"});
+    EXPECT_EQ(match_iface_alt_index, 2);
+    EXPECT_FALSE(match_iface_alt_name);
+
+    parse_only({"--alt", "2x"});
+    EXPECT_EQ(match_iface_alt_index, -1);
+    EXPECT_EQ(match_iface_alt_name, "2x");
+
+    // A number leaves an earlier name filter in force.
+    parse_only({"--altsetting=010"});
+    EXPECT_EQ(match_iface_alt_index, 8);
+    EXPECT_EQ(match_iface_alt_name, "2x");
+}
+
+TEST(Options, NumbersTakeBasePrefixes) {
+    parse_only({"--cfg", "0x3", "--intf", "010", "-n", "12abc"});
+    EXPECT_EQ(match_config_index, 3);
+    EXPECT_EQ(match_iface_index, 8);
+    EXPECT_EQ(match_devnum, 12);
+    parse_only({"--devnum", "abc"});
+    EXPECT_EQ(match_devnum, 0);
+}
+
+TEST(Options, TextSettingsKeepTheirOwnCopy) {
+    {
+        std::string path = "1-1.2";
+        std::vector<std::string> arguments = {"zimflash", "-p", path,    "-S",
+                                              "serial",   "-a", "flash", "-h"};
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        const output_capture quiet_streams;
+        ASSERT_EQ(dfumain(static_cast<int32_t>(argv.size()), argv.data()), 0);
+        for (std::string& argument : arguments)
+            argument.assign(argument.size(), 'X');
+    }
+    EXPECT_EQ(match_path, "1-1.2");
+    EXPECT_EQ(match_serial, "serial");
+    EXPECT_EQ(match_iface_alt_name, "flash");
+}
+
+TEST(Options, OptionsBeforeHelpTakeEffectAndLaterOnesDoNot) {
+    ASSERT_EQ(call_engine({"-v", "-q", "-h", "-v", "-d", "1:2"}).result, 0);
+    EXPECT_EQ(verbose, 1);
+    EXPECT_TRUE(quiet);
+    EXPECT_EQ(match_vendor, -1);
+}
+
+TEST(Options, TheScannerRestartsAtEveryCall) {
+    // A call that stops in the middle of its options must not leave the next one half-scanned.
+    ASSERT_EQ(call_engine({"-h", "-d", "1:2"}).result, 0);
+    ASSERT_EQ(call_engine({"-d", "3:4", "-h"}).result, 0);
+    EXPECT_EQ(match_vendor, 3);
+    EXPECT_EQ(match_product, 4);
+    ASSERT_EQ(call_engine({"-vv", "-h"}).result, 0);
+    ASSERT_EQ(call_engine({"-v", "-h"}).result, 0);
+    EXPECT_EQ(verbose, 3);
+}
+
+} // namespace

@@ -1,0 +1,151 @@
+#include "dfu/clock.h"
+#include "dfu/progress.h"
+#include "engine/settings.h"
+#include "support/capture.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct progress_report {
+    std::string description;
+    uint64_t current;
+    uint64_t total;
+
+    bool operator==(const progress_report& other) const {
+        return description == other.description && current == other.current && total == other.total;
+    }
+};
+
+std::vector<progress_report> reports;
+
+void record_report(const char* description, uint64_t current, uint64_t total) {
+    reports.push_back({description, current, total});
+}
+
+int64_t fake_now = 0;
+
+void no_sleep(uint32_t) {}
+int64_t fake_wall_seconds() {
+    return fake_now;
+}
+
+constexpr uint64_t max_count = std::numeric_limits<uint64_t>::max();
+
+const std::string empty_bar = "[                         ]";
+const std::string full_bar = "[=========================]";
+
+std::string line(const std::string& bar, const char* percent, const char* current) {
+    return "\rDownload\t" + bar + " " + percent + "% " + current + " bytes";
+}
+
+const std::string done_line = "\nDownload done.\n";
+
+class ProgressBarTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        // The bar remembers its last report for the whole process; a second no earlier test
+        // used keeps the first report of this one visible when the cases share a process.
+        static int64_t next_start = 1000;
+        fake_now = next_start;
+        next_start += 1000;
+        engine_clock fake_clock = system_engine_clock();
+        fake_clock.sleep_ms = no_sleep;
+        fake_clock.wall_seconds = fake_wall_seconds;
+        previous_clock_ = set_engine_clock(fake_clock);
+        reports.clear();
+        register_progress_callback(record_report);
+    }
+
+    void TearDown() override {
+        set_engine_clock(previous_clock_);
+        register_progress_callback(nullptr);
+    }
+
+    std::string report(uint64_t current, uint64_t maximum) {
+        const output_capture capture;
+        dfu_progress_bar("Download", current, maximum);
+        return capture.stdout_text();
+    }
+
+    engine_clock previous_clock_{};
+};
+
+struct first_report_case {
+    uint64_t current;
+    uint64_t maximum;
+    std::string text;
+    uint64_t total;
+};
+
+class FirstReportTest : public ProgressBarTest,
+                        public testing::WithParamInterface<first_report_case> {};
+
+TEST_P(FirstReportTest, PrintsBarAndPassesEffectiveTotal) {
+    const first_report_case& param = GetParam();
+    EXPECT_EQ(report(param.current, param.maximum), param.text);
+    EXPECT_EQ(reports, (std::vector<progress_report>{{"Download", param.current, param.total}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, FirstReportTest,
+    testing::Values(
+        first_report_case{0, 0, line(empty_bar, "  0", "           0"), 1},
+        first_report_case{0, 1, line(empty_bar, "  0", "           0"), 1},
+        first_report_case{5, 3, line("[====================     ]", " 83", "           5"), 6},
+        first_report_case{24, 100, line("[======                   ]", " 24", "          24"), 100},
+        first_report_case{100, 100, line(full_bar, "100", "         100") + done_line, 100},
+        // Counts whose products with 25 and 100 do not fit in 64 bits.
+        first_report_case{max_count / 2, max_count,
+                          line("[============             ]", " 49", "9223372036854775807"),
+                          max_count},
+        first_report_case{max_count - 1, 0,
+                          line("[======================== ]", " 99", "18446744073709551614"),
+                          max_count},
+        first_report_case{max_count, max_count,
+                          line(full_bar, "100", "18446744073709551615") + done_line, max_count}));
+
+TEST_F(ProgressBarTest, SamePositionInSameSecondIsSkipped) {
+    EXPECT_NE(report(24, 100), "");
+    EXPECT_EQ(report(25, 100), "");
+    EXPECT_EQ(report(28, 100), line("[=======                  ]", " 28", "          28"));
+    EXPECT_EQ(reports,
+              (std::vector<progress_report>{{"Download", 24, 100}, {"Download", 28, 100}}));
+}
+
+TEST_F(ProgressBarTest, SameReportInLaterSecondIsShownAgain) {
+    const std::string first = report(24, 100);
+    ++fake_now;
+    EXPECT_EQ(report(24, 100), first);
+    EXPECT_EQ(reports.size(), 2u);
+}
+
+TEST_F(ProgressBarTest, DoneLineOnlyOncePerSecond) {
+    EXPECT_EQ(report(100, 100), line(full_bar, "100", "         100") + done_line);
+    EXPECT_EQ(report(100, 100), "");
+    EXPECT_EQ(reports.size(), 1u);
+}
+
+TEST_F(ProgressBarTest, FirstReportAtSecondZeroIsShown) {
+    fake_now = 0;
+    EXPECT_EQ(report(0, 0), line(empty_bar, "  0", "           0"));
+}
+
+TEST_F(ProgressBarTest, WithoutCallbackBarIsPrintedAllTheSame) {
+    register_progress_callback(nullptr);
+    EXPECT_EQ(report(50, 100), line("[============             ]", " 50", "          50"));
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(ProgressBarTest, QuietAndVerboseChangeNothing) {
+    quiet = true;
+    verbose = 3;
+    EXPECT_EQ(report(50, 100), line("[============             ]", " 50", "          50"));
+    EXPECT_EQ(reports.size(), 1u);
+}
+
+} // namespace
