@@ -82,7 +82,7 @@ size_t read_fully(int fd, uint8_t* buffer, size_t length) {
     size_t done = 0;
     while (done < length) {
         const ssize_t got = read(fd, buffer + done, std::min(length - done, max_transfer_per_call));
-        if (false)
+        if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
             break;

@@ -199,15 +199,15 @@ uint8_t usb_device::current_alternate(uint32_t interface) const {
 std::optional<fault> usb_device::due_fault(const setup_packet& setup) {
     std::optional<fault> due;
     for (armed_fault& armed : faults_) {
-        if (!matches(armed.spec.on, setup))
+        if (!matches(armed.injected.on, setup))
             continue;
         ++armed.seen;
-        const bool waiting = armed.seen <= armed.spec.after;
-        const bool spent = armed.spec.times && armed.fired >= *armed.spec.times;
+        const bool waiting = armed.seen <= armed.injected.after;
+        const bool spent = armed.injected.times && armed.fired >= *armed.injected.times;
         if (due || waiting || spent)
             continue;
         ++armed.fired;
-        due = armed.spec;
+        due = armed.injected;
     }
     return due;
 }

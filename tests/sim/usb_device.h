@@ -120,7 +120,7 @@ class usb_device {
     void record(log_entry entry);
 
     struct armed_fault {
-        fault spec;
+        fault injected;
         uint32_t seen = 0;
         uint32_t fired = 0;
     };

@@ -388,6 +388,8 @@ TEST_F(FirmwareFileTest, StdinPipeWithPiecesAndSignalsYieldsAllBytes) {
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0; // no SA_RESTART: the blocked read fails with EINTR
     ASSERT_EQ(sigaction(SIGUSR1, &action, nullptr), 0);
+    // A load that stops early must fail the writer, not kill the process.
+    std::signal(SIGPIPE, SIG_IGN);
 
     int pipe_fds[2];
     ASSERT_EQ(pipe(pipe_fds), 0);
@@ -408,8 +410,8 @@ TEST_F(FirmwareFileTest, StdinPipeWithPiecesAndSignalsYieldsAllBytes) {
     firmware_file file;
 
     const int status = load_stdin(file, suffix_optional, pipe_fds[0]);
-    writer.join();
     close(pipe_fds[0]);
+    writer.join();
 
     EXPECT_EQ(status, completed);
     EXPECT_EQ(data_of(file), content);
