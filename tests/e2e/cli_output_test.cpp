@@ -98,8 +98,9 @@ TEST(CliOutput, OptionParserDiagnosticsAreFollowedByUsage) {
         {{"-x"}, "invalid option -- 'x'"},
         {{"-l", "-d"}, "option requires an argument -- 'd'"},
         {{"-l", "--device"}, "option '--device' requires an argument"},
-        {{"--d", "1:2"}, "option '--d' is ambiguous; possibilities: '--detach' '--detach-delay' "
-                         "'--device' '--download' '--dfuse-address' '--devnum'"},
+        {{"--d", "1:2"},
+         "option '--d' is ambiguous; possibilities: '--detach' '--detach-delay' "
+         "'--device' '--download' '--dfuse-address' '--devnum'"},
         {{"--list=3"}, "option '--list' doesn't allow an argument"},
     };
     for (const case_row& row : cases) {

@@ -60,7 +60,7 @@ sim::device_config dfu_mode_device(bytes functional_descriptor) {
 }
 
 class Listing : public ::testing::Test {
-protected:
+  protected:
     sim::bus bus;
 
     void TearDown() override { EXPECT_TRUE(bus.handler_failures().empty()); }
@@ -127,14 +127,10 @@ TEST_F(Listing, RuntimeAndDfuModeInterfacesMatchTheirOwnIdsAndSerials) {
         int32_t count;
     };
     const case_row cases[] = {
-        {{"-d", "1234:5678"}, 2},
-        {{"-d", "1234:9999"}, 1},
-        {{"-d", ",1234:9999"}, 1},
-        {{"-d", "1234:5678,1234:0000"}, 1},
-        {{"-d", "*:*", "-S", "RT1"}, 1},
-        {{"-d", "*:*", "-S", "RT1,DF1"}, 2},
-        {{"-d", "*:*", "-S", ",DF1"}, 2},
-        {{"-d", "*:*", "-S", "DF1,"}, 1},
+        {{"-d", "1234:5678"}, 2},           {{"-d", "1234:9999"}, 1},
+        {{"-d", ",1234:9999"}, 1},          {{"-d", "1234:5678,1234:0000"}, 1},
+        {{"-d", "*:*", "-S", "RT1"}, 1},    {{"-d", "*:*", "-S", "RT1,DF1"}, 2},
+        {{"-d", "*:*", "-S", ",DF1"}, 2},   {{"-d", "*:*", "-S", "DF1,"}, 1},
         {{"-d", "*:*", "-S", "nobody"}, 0},
     };
     for (const case_row& row : cases) {
@@ -149,7 +145,8 @@ TEST_F(Listing, RuntimeAndDfuModeInterfacesMatchTheirOwnIdsAndSerials) {
     const engine_result both = call_engine({"-d", "1234:5678", "-l"});
     const std::string runtime_line =
         found_line("Runtime", "1234:5678", "0200", 2, "1-1", 0, "UNKNOWN", "RT1");
-    const std::string dfu_line = found_line("DFU", "1234:9999", "0200", 3, "1-2", 0, "UNKNOWN", "DF1");
+    const std::string dfu_line =
+        found_line("DFU", "1234:9999", "0200", 3, "1-2", 0, "UNKNOWN", "DF1");
     EXPECT_TRUE(both.out == runtime_line + dfu_line || both.out == dfu_line + runtime_line)
         << both.out;
 }
@@ -168,8 +165,7 @@ TEST_F(Listing, PathAndDeviceNumberFilter) {
     EXPECT_NE(by_path.out.find("serial=\"B\""), std::string::npos) << by_path.out;
 
     match_path = std::nullopt;
-    const engine_result by_devnum =
-        call_engine({"-n", std::to_string(behind_hub.address()), "-l"});
+    const engine_result by_devnum = call_engine({"-n", std::to_string(behind_hub.address()), "-l"});
     EXPECT_EQ(by_devnum.result, 1);
     EXPECT_NE(by_devnum.out.find("serial=\"B\""), std::string::npos) << by_devnum.out;
 
@@ -193,8 +189,7 @@ probe_outcome probe_devices_on(const std::vector<sim::device_config>& devices,
     sim::bus bus;
     int port = 1;
     for (const sim::device_config& config : devices) {
-        sim::usb_device& device =
-            bus.plug<sim::usb_device>("1-" + std::to_string(port++), config);
+        sim::usb_device& device = bus.plug<sim::usb_device>("1-" + std::to_string(port++), config);
         for (const sim::fault& f : faults)
             device.inject(f);
     }
@@ -271,7 +266,8 @@ TEST(Probing, AZeroLengthByteInTheExtrasSkipsTheDevice) {
 
 TEST(Probing, DescriptorFromTheDeviceWhenTheConfigurationHasNone) {
     sim::device_config answering = dfu_mode_device({});
-    answering.functional_descriptor_reply = sim::dfu_functional_descriptor({0x0f, 50, 1024, 0x0110});
+    answering.functional_descriptor_reply =
+        sim::dfu_functional_descriptor({0x0f, 50, 1024, 0x0110});
 
     answering.serial_number = "answers";
 
@@ -353,16 +349,26 @@ TEST(Probing, MalformedStringsFallBackWithTheirMessages) {
     const case_row cases[] = {
         {"claims 20 bytes, delivers 12",
          {{name, {20, 3, 'A', 0, 'B', 0, 'C', 0, 'D', 0, 'E', 0}}},
-         "ABCDE", "SN1",
+         "ABCDE",
+         "SN1",
          "Patching string descriptor 4 length (was 20, received 12)\n"},
         {"characters above 0xff", {{name, {8, 3, 'a', 0, 0x3a, 0x26, 'b', 0}}}, "a?b", "SN1", ""},
         {"too short", {{name, {1}}}, "UNKNOWN", "SN1", "String descriptor 4 too short\n"},
-        {"bLength below 2", {{name, {0, 3, 'x', 0}}}, "UNKNOWN", "SN1",
+        {"bLength below 2",
+         {{name, {0, 3, 'x', 0}}},
+         "UNKNOWN",
+         "SN1",
          "String descriptor 4 too short\n"},
-        {"wrong type", {{name, {4, 2, 'x', 0}}}, "UNKNOWN", "SN1",
+        {"wrong type",
+         {{name, {4, 2, 'x', 0}}},
+         "UNKNOWN",
+         "SN1",
          "Malformed string descriptor 4, type = 0x02\n"},
         {"header only", {{name, {2, 3}}}, "UNKNOWN", "SN1", ""},
-        {"broken language table", {{0, {2, 3}}}, "UNKNOWN", "UNKNOWN",
+        {"broken language table",
+         {{0, {2, 3}}},
+         "UNKNOWN",
+         "UNKNOWN",
          "Broken LANGID string descriptor\nBroken LANGID string descriptor\n"},
     };
     for (const case_row& row : cases) {

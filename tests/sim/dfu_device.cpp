@@ -248,6 +248,8 @@ control_result dfu_device::abort() {
 }
 
 control_result dfu_device::clear_status() {
+    if (config_.error_sticks)
+        return done();
     state_ = dfu_state::dfu_idle;
     status_ = dfu_status::ok;
     return done();

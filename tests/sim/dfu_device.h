@@ -97,6 +97,7 @@ struct dfu_config {
     dfu_status failing_status = dfu_status::err_write;
     bool busy_forever = false;     // every download GETSTATUS answers dfuDNBUSY
     bool manifest_forever = false; // GETSTATUS keeps answering dfuMANIFEST
+    bool error_sticks = false;     // DFU_CLRSTATUS is taken, but the error stays
 };
 
 // A DFU 1.1 device. The model has no clock: the request after a dfuDNBUSY or dfuMANIFEST answer

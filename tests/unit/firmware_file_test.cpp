@@ -226,6 +226,11 @@ struct missing_suffix_case {
     const char* fault;
 };
 
+// Readable names for the cases in test listings.
+void PrintTo(const missing_suffix_case& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class MissingSuffixTest : public FirmwareFileTest,
                           public testing::WithParamInterface<missing_suffix_case> {};
 
@@ -304,6 +309,10 @@ struct bad_suffix_length_case {
     const char* message;
 };
 
+void PrintTo(const bad_suffix_length_case& c, std::ostream* out) {
+    *out << "bLength_" << int{c.bLength} << "_after_" << c.payload_size;
+}
+
 class BadSuffixLengthTest : public FirmwareFileTest,
                             public testing::WithParamInterface<bad_suffix_length_case> {};
 
@@ -354,6 +363,10 @@ struct stdin_size_case {
     size_t payload_size;
     bool suffixed;
 };
+
+void PrintTo(const stdin_size_case& c, std::ostream* out) {
+    *out << c.payload_size << (c.suffixed ? "_suffixed" : "_raw");
+}
 
 class StdinSizeTest : public FirmwareFileTest,
                       public testing::WithParamInterface<stdin_size_case> {};
@@ -510,6 +523,10 @@ struct prefix_case {
     uint32_t address;
 };
 
+void PrintTo(const prefix_case& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class PrefixRecognitionTest : public FirmwareFileTest,
                               public testing::WithParamInterface<prefix_case> {};
 
@@ -601,12 +618,16 @@ struct round_trip_case {
     uint32_t address;
 };
 
+void PrintTo(const round_trip_case& c, std::ostream* out) {
+    *out << "prefix_kind_" << c.kind;
+}
+
 class StoreRoundTripTest : public FirmwareFileTest,
                            public testing::WithParamInterface<round_trip_case> {};
 
 TEST_P(StoreRoundTripTest, StoredFileLoadsBackWithSameDescription) {
     const round_trip_case& param = GetParam();
-    const bytes payload = raw_image(1024);
+    const bytes payload = raw_image(1000);
     firmware_file source;
     ASSERT_EQ(load(source, payload, suffix_optional, prefix_optional), completed);
     source.path = path_for("stored.dfu");
@@ -639,9 +660,9 @@ TEST_P(StoreRoundTripTest, StoredFileLoadsBackWithSameDescription) {
 INSTANTIATE_TEST_SUITE_P(
     Kinds, StoreRoundTripTest,
     testing::Values(round_trip_case{prefix_none, {}, 0},
-                    round_trip_case{prefix_ti_stellaris, ti_stellaris_prefix(0x00, 0x08, 1024),
+                    round_trip_case{prefix_ti_stellaris, ti_stellaris_prefix(0x00, 0x08, 1000),
                                     0x00200000},
-                    // The block count covers 1024 bytes: 2 blocks of 512.
+                    // 1000 bytes round up to 2 blocks of 512.
                     round_trip_case{prefix_nxp_lpc, nxp_lpc_prefix(0x1A, 0x3F, 2), 0}));
 
 TEST_F(FirmwareFileTest, StoreWithoutFlagsWritesOnlyThePayload) {

@@ -82,6 +82,11 @@ struct first_report_case {
     uint64_t total;
 };
 
+// Readable names for the cases in test listings.
+void PrintTo(const first_report_case& c, std::ostream* out) {
+    *out << c.current << "_of_" << c.maximum;
+}
+
 class FirstReportTest : public ProgressBarTest,
                         public testing::WithParamInterface<first_report_case> {};
 
