@@ -3,6 +3,8 @@
 #include "dfu/clock.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdio>
 #include <limits>
 
@@ -16,7 +18,8 @@ constexpr uint64_t bar_width = 25;
 // position as the last shown report stays quiet.
 uint64_t last_position = std::numeric_limits<uint64_t>::max();
 int64_t last_second = 0;
-char bar[bar_width + 1];
+// The terminating NUL stays from the zero initialisation.
+std::array<char, bar_width + 1> bar{};
 
 // A maximum below current means the size is unknown, so the bar stays just short of full.
 uint64_t effective_total(uint64_t current, uint64_t maximum) {
@@ -30,9 +33,9 @@ unsigned __int128 scaled(uint64_t current, uint64_t scale, uint64_t total) {
 }
 
 void build_bar(uint64_t position) {
-    std::fill(bar, bar + bar_width, ' ');
-    std::fill(bar, bar + position, '=');
-    bar[bar_width] = '\0';
+    const auto filled_end = bar.begin() + static_cast<std::ptrdiff_t>(position);
+    std::fill(bar.begin(), filled_end, '=');
+    std::fill(filled_end, bar.begin() + bar_width, ' ');
 }
 
 } // namespace
@@ -57,7 +60,7 @@ void dfu_progress_bar(const char* description, uint64_t current, uint64_t maximu
     build_bar(position);
     const uint64_t percent =
         static_cast<uint64_t>(std::min<unsigned __int128>(scaled(current, 100, total), 100));
-    std::printf("\r%s\t[%s] %3llu%% %12llu bytes", description, bar,
+    std::printf("\r%s\t[%s] %3llu%% %12llu bytes", description, bar.data(),
                 static_cast<unsigned long long>(percent), static_cast<unsigned long long>(current));
     if (filled >= bar_width)
         std::printf("\n%s done.\n", description);

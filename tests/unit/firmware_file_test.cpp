@@ -2,13 +2,16 @@
 #include "engine/fatal.h"
 #include "engine/settings.h"
 #include "support/capture.h"
+#include "support/firmware_bytes.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
@@ -22,8 +25,6 @@
 #include <vector>
 
 namespace {
-
-using bytes = std::vector<uint8_t>;
 
 const std::string future_release_line =
     "A valid DFU suffix will be required in a future zimflash release\n";
@@ -41,78 +42,13 @@ template <typename Function> int exit_status_of(Function&& call) {
     return completed;
 }
 
-// The stored suffix CRC is the complement of the common CRC-32; zlib is the independent check.
-uint32_t stored_crc_of(const uint8_t* data, size_t length) {
-    return ~static_cast<uint32_t>(crc32(0, data, static_cast<uInt>(length)));
-}
-
-void append_le16(bytes& out, uint16_t value) {
-    out.push_back(static_cast<uint8_t>(value));
-    out.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void append_le32(bytes& out, uint32_t value) {
-    append_le16(out, static_cast<uint16_t>(value));
-    append_le16(out, static_cast<uint16_t>(value >> 16));
-}
-
 uint32_t le32_at(const bytes& data, size_t offset) {
     return data[offset] | data[offset + 1] << 8 | data[offset + 2] << 16 |
            static_cast<uint32_t>(data[offset + 3]) << 24;
 }
 
-// Bytes that carry no prefix signature and no suffix.
-bytes raw_image(size_t size) {
-    bytes image(size);
-    for (size_t i = 0; i < size; ++i)
-        image[i] = static_cast<uint8_t>(i * 7 + 3);
-    return image;
-}
-
-bytes concat(bytes head, const bytes& tail) {
-    head.insert(head.end(), tail.begin(), tail.end());
-    return head;
-}
-
-struct suffix_fields {
-    uint16_t bcdDevice = 0x2200;
-    uint16_t idProduct = 0xDF11;
-    uint16_t idVendor = 0x0483;
-    uint16_t bcdDFU = 0x011A;
-    uint8_t bLength = 16;
-};
-
-bytes with_suffix(bytes content, const suffix_fields& fields = {}) {
-    append_le16(content, fields.bcdDevice);
-    append_le16(content, fields.idProduct);
-    append_le16(content, fields.idVendor);
-    append_le16(content, fields.bcdDFU);
-    content.insert(content.end(), {0x55, 0x46, 0x44, fields.bLength});
-    append_le32(content, stored_crc_of(content.data(), content.size()));
-    return content;
-}
-
-bytes ti_stellaris_prefix(uint8_t address_low, uint8_t address_high, uint32_t length) {
-    bytes prefix{0x01, 0x00, address_low, address_high};
-    append_le32(prefix, length);
-    return prefix;
-}
-
-bytes nxp_lpc_prefix(uint8_t byte0, uint8_t byte1, uint16_t blocks) {
-    bytes prefix{byte0, byte1};
-    append_le16(prefix, blocks);
-    prefix.insert(prefix.end(), 8, 0x00);
-    prefix.insert(prefix.end(), 4, 0xFF);
-    return prefix;
-}
-
 bytes data_of(const firmware_file& file) {
     return bytes(file.data.get(), file.data.get() + file.total_size);
-}
-
-bytes read_whole_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 int open_descriptor_count() {
@@ -141,30 +77,19 @@ class stdin_from {
 
 class FirmwareFileTest : public testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/firmware_file_test.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory_ = pattern;
-        verbose = 0;
-    }
+    void SetUp() override { verbose = 0; }
+    void TearDown() override { verbose = 0; }
 
-    void TearDown() override {
-        verbose = 0;
-        const std::string remove = "rm -rf '" + directory_ + "'";
-        EXPECT_EQ(std::system(remove.c_str()), 0);
-    }
-
-    // Returns a path in the test's directory; the string lives as long as the fixture.
+    // Returns a path in the test's directory; the string lives as long as the fixture (a deque
+    // never moves its elements).
     const char* path_for(const std::string& name) {
-        paths_.push_back(directory_ + "/" + name);
+        paths_.push_back(directory_.path(name));
         return paths_.back().c_str();
     }
 
     const char* write_file(const std::string& name, const bytes& content) {
         const char* const path = path_for(name);
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(content.data()),
-                   static_cast<std::streamsize>(content.size()));
+        ::write_file(path, content);
         return path;
     }
 
@@ -188,8 +113,8 @@ class FirmwareFileTest : public testing::Test {
         return load_path(file, suffix_mode, prefix_optional);
     }
 
-    std::string directory_;
-    std::vector<std::string> paths_;
+    temporary_directory directory_;
+    std::deque<std::string> paths_;
     std::string out_;
     std::string err_;
 };
@@ -458,7 +383,7 @@ TEST_F(FirmwareFileTest, UnseekableFileEndsWithStatus70AndClosesIt) {
 // A sysfs attribute claims a full page but delivers only its text.
 TEST_F(FirmwareFileTest, ShortReadEndsWithStatus74) {
     const char* const path = "/sys/kernel/mm/transparent_hugepage/enabled";
-    const size_t delivered = read_whole_file(path).size();
+    const size_t delivered = read_file_bytes(path).size();
     if (delivered == 0 || delivered >= 4096)
         GTEST_SKIP() << "no sysfs attribute to read";
     firmware_file file;
@@ -640,7 +565,7 @@ TEST_P(StoreRoundTripTest, StoredFileLoadsBackWithSameDescription) {
     source.bcdDFU = fields.bcdDFU;
 
     EXPECT_EQ(exit_status_of([&] { dfu_store_file(source, true, true); }), completed);
-    EXPECT_EQ(read_whole_file(source.path), with_suffix(concat(param.prefix, payload), fields));
+    EXPECT_EQ(read_file_bytes(source.path), with_suffix(concat(param.prefix, payload), fields));
 
     firmware_file loaded;
     loaded.path = source.path;
@@ -675,7 +600,7 @@ TEST_F(FirmwareFileTest, StoreWithoutFlagsWritesOnlyThePayload) {
 
     dfu_store_file(file, false, false);
 
-    EXPECT_EQ(read_whole_file(file.path), payload);
+    EXPECT_EQ(read_file_bytes(file.path), payload);
 }
 
 TEST_F(FirmwareFileTest, StoreToUnwritablePathEndsWithStatus73) {

@@ -1,7 +1,7 @@
-#include "dfu/clock.h"
 #include "dfu/progress.h"
 #include "engine/settings.h"
 #include "support/capture.h"
+#include "support/fake_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -27,13 +27,6 @@ void record_report(const char* description, uint64_t current, uint64_t total) {
     reports.push_back({description, current, total});
 }
 
-int64_t fake_now = 0;
-
-void no_sleep(uint32_t) {}
-int64_t fake_wall_seconds() {
-    return fake_now;
-}
-
 constexpr uint64_t max_count = std::numeric_limits<uint64_t>::max();
 
 const std::string empty_bar = "[                         ]";
@@ -51,20 +44,14 @@ class ProgressBarTest : public testing::Test {
         // The bar remembers its last report for the whole process; a second no earlier test
         // used keeps the first report of this one visible when the cases share a process.
         static int64_t next_start = 1000;
-        fake_now = next_start;
+        now_ = next_start;
+        clock_.set_wall_seconds(now_);
         next_start += 1000;
-        engine_clock fake_clock = system_engine_clock();
-        fake_clock.sleep_ms = no_sleep;
-        fake_clock.wall_seconds = fake_wall_seconds;
-        previous_clock_ = set_engine_clock(fake_clock);
         reports.clear();
         register_progress_callback(record_report);
     }
 
-    void TearDown() override {
-        set_engine_clock(previous_clock_);
-        register_progress_callback(nullptr);
-    }
+    void TearDown() override { register_progress_callback(nullptr); }
 
     std::string report(uint64_t current, uint64_t maximum) {
         const output_capture capture;
@@ -72,7 +59,8 @@ class ProgressBarTest : public testing::Test {
         return capture.stdout_text();
     }
 
-    engine_clock previous_clock_{};
+    fake_clock clock_;
+    int64_t now_ = 0;
 };
 
 struct first_report_case {
@@ -124,7 +112,7 @@ TEST_F(ProgressBarTest, SamePositionInSameSecondIsSkipped) {
 
 TEST_F(ProgressBarTest, SameReportInLaterSecondIsShownAgain) {
     const std::string first = report(24, 100);
-    ++fake_now;
+    clock_.set_wall_seconds(++now_);
     EXPECT_EQ(report(24, 100), first);
     EXPECT_EQ(reports.size(), 2u);
 }
@@ -136,7 +124,7 @@ TEST_F(ProgressBarTest, DoneLineOnlyOncePerSecond) {
 }
 
 TEST_F(ProgressBarTest, FirstReportAtSecondZeroIsShown) {
-    fake_now = 0;
+    clock_.set_wall_seconds(0);
     EXPECT_EQ(report(0, 0), line(empty_bar, "  0", "           0"));
 }
 

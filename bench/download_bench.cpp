@@ -1,0 +1,83 @@
+// Downloads a 1 MiB image to the simulated plain DFU device with 2048-byte transfers, the device
+// asking for a poll timeout after every block, and prints how far the wall time exceeds the
+// waits the device asked for: the engine's own overhead, plus the simulated bus's.
+#include "dfu/clock.h"
+#include "engine/entry.h"
+#include "sim/bus.h"
+#include "sim/dfu_device.h"
+#include "support/capture.h"
+#include "support/firmware_bytes.h"
+
+#include <sys/prctl.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr size_t IMAGE_SIZE = 1024 * 1024;
+constexpr uint16_t TRANSFER_SIZE = 2048;
+constexpr uint32_t POLL_TIMEOUT_MS = 5;
+
+std::atomic<uint64_t> waited_ms{0};
+engine_clock real_clock;
+
+void counting_sleep(uint32_t milliseconds) {
+    waited_ms += milliseconds;
+    real_clock.sleep_ms(milliseconds);
+}
+
+double thread_cpu_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+} // namespace
+
+int main() {
+    prctl(PR_SET_TIMERSLACK, 1);
+    sim::bus bus;
+    sim::dfu_config config;
+    config.transfer_size = TRANSFER_SIZE;
+    config.poll_timeout_ms = POLL_TIMEOUT_MS;
+    sim::dfu_device& device = bus.plug<sim::dfu_device>("1-1", config);
+
+    const temporary_directory files;
+    const std::string path = files.path("image.bin");
+    const bytes image = raw_image(IMAGE_SIZE);
+    write_file(path, image);
+
+    real_clock = system_engine_clock();
+    set_engine_clock({counting_sleep, real_clock.wall_seconds, real_clock.monotonic_ms});
+    std::vector<std::string> arguments = {"zimflash", "-D", path};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+
+    int32_t result;
+    const double cpu_start = thread_cpu_seconds();
+    const auto wall_start = std::chrono::steady_clock::now();
+    {
+        const output_capture silent;
+        result = dfumain(static_cast<int32_t>(argv.size()), argv.data());
+    }
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
+    const double cpu = thread_cpu_seconds() - cpu_start;
+    const double waits = static_cast<double>(waited_ms.load()) / 1000.0;
+
+    std::printf("download of %zu bytes in %u-byte blocks, poll timeout %u ms: result %d, %s\n",
+                IMAGE_SIZE, TRANSFER_SIZE, POLL_TIMEOUT_MS, result,
+                device.memory() == image ? "memory matches" : "MEMORY DIFFERS");
+    std::printf("  wall time            %8.3f s\n", wall);
+    std::printf("  waits asked for      %8.3f s\n", waits);
+    std::printf("  wall / waits         %8.3f\n", wall / waits);
+    std::printf("  engine thread CPU    %8.3f s (%.1f%% of the wall time)\n", cpu,
+                100.0 * cpu / wall);
+    return result;
+}
