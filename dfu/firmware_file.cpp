@@ -2,6 +2,8 @@
 
 #include "dfu/crc32.h"
 #include "engine/fatal.h"
+#include "engine/file_descriptor.h"
+#include "engine/little_endian.h"
 #include "engine/settings.h"
 
 #include <algorithm>
@@ -28,41 +30,6 @@ constexpr int32_t suffix_crc_size = 4;
 constexpr int32_t ti_stellaris_prefix_size = 8;
 constexpr int32_t nxp_lpc_prefix_size = 16;
 constexpr std::array<uint8_t, 3> suffix_signature{0x55, 0x46, 0x44};
-
-class file_descriptor {
-  public:
-    explicit file_descriptor(int fd) : fd_(fd) {}
-    ~file_descriptor() {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    file_descriptor(const file_descriptor&) = delete;
-    file_descriptor& operator=(const file_descriptor&) = delete;
-
-    int get() const { return fd_; }
-
-  private:
-    const int fd_;
-};
-
-uint16_t read_le16(const uint8_t* bytes) {
-    return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
-}
-
-uint32_t read_le32(const uint8_t* bytes) {
-    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-}
-
-void write_le16(uint8_t* out, uint16_t value) {
-    out[0] = static_cast<uint8_t>(value);
-    out[1] = static_cast<uint8_t>(value >> 8);
-}
-
-void write_le32(uint8_t* out, uint32_t value) {
-    write_le16(out, static_cast<uint16_t>(value));
-    write_le16(out + 2, static_cast<uint16_t>(value >> 16));
-}
 
 [[noreturn]] void fail_allocation(uint64_t size) {
     std::fprintf(stderr, "Cannot allocate memory of size %d bytes\n", static_cast<int32_t>(size));
@@ -170,9 +137,9 @@ void reset_description(firmware_file& file) {
     file.suffix_length = 0;
     file.prefix_address = 0;
     file.bcdDFU = 0;
-    file.idVendor = 0xFFFF;
-    file.idProduct = 0xFFFF;
-    file.bcdDevice = 0xFFFF;
+    file.idVendor = FILE_ID_ANY;
+    file.idProduct = FILE_ID_ANY;
+    file.bcdDevice = FILE_ID_ANY;
     file.data.reset();
 }
 

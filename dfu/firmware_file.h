@@ -10,6 +10,9 @@ enum prefix_type : int32_t {
     prefix_nxp_lpc = 2,
 };
 
+// A suffix ID that fits any device.
+constexpr uint16_t FILE_ID_ANY = 0xFFFF;
+
 // Requirement modes of dfu_load_file.
 constexpr int suffix_forbidden = 0;
 constexpr int suffix_required = 1;
@@ -30,9 +33,9 @@ struct firmware_file {
     prefix_type prefix_kind = prefix_none; // after a load, meaningful only with a prefix_length
     uint32_t dwCRC = 0;
     uint16_t bcdDFU = 0;
-    uint16_t idVendor = 0xFFFF;
-    uint16_t idProduct = 0xFFFF;
-    uint16_t bcdDevice = 0xFFFF;
+    uint16_t idVendor = FILE_ID_ANY;
+    uint16_t idProduct = FILE_ID_ANY;
+    uint16_t bcdDevice = FILE_ID_ANY;
 };
 
 // Reads file.path and decodes its suffix and prefix; a requirement not met ends the engine call.

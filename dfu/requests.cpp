@@ -2,6 +2,7 @@
 
 #include "dfu/clock.h"
 #include "engine/fatal.h"
+#include "engine/little_endian.h"
 #include "engine/quirks.h"
 
 #include <cstdio>
@@ -84,9 +85,7 @@ dfu_status_report preset_status() {
 
 dfu_status_report decode_status(const uint8_t* reply, uint16_t quirks) {
     const uint32_t poll_timeout =
-        (quirks & QUIRK_SHORT_POLL_WAIT)
-            ? SHORT_POLL_WAIT_MS
-            : reply[1] | reply[2] << 8 | static_cast<uint32_t>(reply[3]) << 16;
+        (quirks & QUIRK_SHORT_POLL_WAIT) ? SHORT_POLL_WAIT_MS : read_le24(reply + 1);
     return {reply[0], poll_timeout, reply[4], reply[5]};
 }
 

@@ -19,6 +19,10 @@ struct dfu_functional_descriptor {
 constexpr uint8_t USB_DT_DFU = 0x21;
 constexpr size_t DFU_FUNCTIONAL_DESCRIPTOR_SIZE = 9;
 
+constexpr uint16_t DFU_VERSION_1_0 = 0x0100;
+constexpr uint16_t DFU_VERSION_1_1 = 0x0110;
+constexpr uint16_t DFU_VERSION_DFUSE = 0x011a;
+
 enum : uint8_t {
     USB_DFU_CAN_DOWNLOAD = 0x01,
     USB_DFU_CAN_UPLOAD = 0x02,

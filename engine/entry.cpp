@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr uint16_t ANY_ID = 0xffff;
-
 // Empties dfu_root when the call ends, however it ends; records hold handles and device
 // references that must go before the libusb context.
 struct interface_list_guard {
@@ -23,11 +21,11 @@ struct interface_list_guard {
 };
 
 void take_match_ids_from_file(const firmware_file& file) {
-    if (match_vendor < 0 && file.idVendor != ANY_ID) {
+    if (match_vendor < 0 && file.idVendor != FILE_ID_ANY) {
         match_vendor = file.idVendor;
         std::printf("Match vendor ID from file: %04x\n", match_vendor);
     }
-    if (match_product < 0 && file.idProduct != ANY_ID) {
+    if (match_product < 0 && file.idProduct != FILE_ID_ANY) {
         match_product = file.idProduct;
         std::printf("Match product ID from file: %04x\n", match_product);
     }
@@ -59,8 +57,8 @@ void prepare_download(call_settings& settings) {
         take_match_ids_from_file(settings.file);
     } else if (settings.mode == engine_mode::none && settings.dfuse_options) {
         settings.mode = engine_mode::download;
-        settings.file.idVendor = ANY_ID;
-        settings.file.idProduct = ANY_ID;
+        settings.file.idVendor = FILE_ID_ANY;
+        settings.file.idProduct = FILE_ID_ANY;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "engine/probe.h"
 
+#include "engine/little_endian.h"
 #include "engine/quirks.h"
 #include "engine/settings.h"
 #include "engine/string_descriptor.h"
@@ -18,9 +19,6 @@ char path_buf[36];
 
 constexpr uint8_t DFU_INTERFACE_CLASS = 0xfe;
 constexpr uint8_t DFU_INTERFACE_SUBCLASS = 0x01;
-constexpr uint16_t DFU_VERSION_1_0 = 0x0100;
-constexpr uint16_t DFU_VERSION_1_1 = 0x0110;
-constexpr uint16_t DFU_VERSION_DFUSE = 0x011a;
 constexpr unsigned int DESCRIPTOR_REQUEST_TIMEOUT_MS = 1000;
 const char* const UNKNOWN_TEXT = "UNKNOWN";
 

@@ -5,6 +5,7 @@
 #include "dfu/requests.h"
 #include "dfuse/multiple_alt.h"
 #include "engine/fatal.h"
+#include "engine/file_descriptor.h"
 #include "engine/probe.h"
 #include "engine/settings.h"
 
@@ -16,10 +17,8 @@
 
 namespace {
 
-constexpr uint16_t DFU_VERSION_DFUSE = 0x011a;
 constexpr uint16_t DETACH_TIMEOUT_MS = 1000;
 constexpr uint32_t WAIT_PROBE_INTERVAL_MS = 20;
-constexpr uint16_t ANY_ID = 0xffff;
 // wLength of a control transfer is 16 bits wide.
 constexpr uint32_t MAX_TRANSFER_SIZE = 0xffff;
 // A healthy device is idle after one abort or clear; one that keeps falling back is broken.
@@ -46,14 +45,6 @@ int count_records() {
         ++count;
     return count;
 }
-
-struct file_descriptor {
-    int fd;
-    ~file_descriptor() {
-        if (fd >= 0)
-            close(fd);
-    }
-};
 
 // The state of one run: the chosen record and what the sequence settles along the way.
 struct run {
@@ -326,7 +317,7 @@ void settle_transfer_size(run& r) {
 }
 
 bool id_accepts(uint16_t file_id, uint16_t device_id) {
-    return file_id == ANY_ID || file_id == device_id;
+    return file_id == FILE_ID_ANY || file_id == device_id;
 }
 
 void check_file_ids(const run& r) {
@@ -350,8 +341,8 @@ int32_t transfer_result(int routine_result) {
 
 int32_t upload(const run& r) {
     const char* path = r.settings.file.path;
-    const file_descriptor output{open(path, O_WRONLY | O_CREAT | O_EXCL | O_TRUNC, 0666)};
-    if (output.fd < 0) {
+    const file_descriptor output(open(path, O_WRONLY | O_CREAT | O_EXCL | O_TRUNC, 0666));
+    if (output.get() < 0) {
         print_system_error_prefix();
         std::fprintf(stderr, "Cannot open file %s for writing\n", path);
         return EX_CANTCREAT;
@@ -359,7 +350,7 @@ int32_t upload(const run& r) {
     if (r.takes_dfuse_route())
         dfuse_not_supported();
     return transfer_result(
-        dfuload_do_upload(*r.record, r.transfer_size, r.settings.upload_size, output.fd));
+        dfuload_do_upload(*r.record, r.transfer_size, r.settings.upload_size, output.get()));
 }
 
 int32_t download(const run& r) {
