@@ -76,9 +76,12 @@ TEST(CliOutput, VersionPrintsItsLineAnEmptyLineAndTheNotice) {
     const program_result result = zimflash({"--version"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out.rfind("zimflash 0.11-msvc\n\n", 0), 0u) << result.out;
-    ASSERT_GT(result.out.size(), 22u);
-    EXPECT_EQ(result.out.substr(result.out.size() - 2), "\n\n");
+    EXPECT_EQ(result.out,
+              "zimflash 0.11-msvc\n"
+              "\n"
+              "Written by the TolvekStation PRO Firmware Updater developers.\n"
+              "This program comes with ABSOLUTELY NO WARRANTY, to the extent permitted by law.\n"
+              "\n");
 }
 
 TEST(CliOutput, NoModeAsksForOneAndShowsUsage) {

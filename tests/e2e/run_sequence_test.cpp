@@ -117,6 +117,33 @@ TEST_F(RunSequence, DownloadLeavesExactlyThePayloadInMemory) {
     }
 }
 
+TEST_F(RunSequence, AFileGivenToTheEntryIsTheOneDownloaded) {
+    sim::dfu_device& device = bus.plug<sim::dfu_device>("1-1", plain_device());
+    const std::string given = firmware(raw_image(700));
+    const std::string other = files.path("other.bin");
+    write_file(other, raw_image(300));
+
+    const engine_result call = call_engine({"-l", "-D", other}, given.c_str());
+
+    EXPECT_EQ(call.result, 0) << call.err;
+    EXPECT_EQ(call.out.rfind("File: " + given + "\n", 0), 0u) << call.out;
+    EXPECT_EQ(device.memory(), raw_image(700));
+}
+
+TEST_F(RunSequence, AnUploadGoesToItsOwnFileEvenWithAFileGivenToTheEntry) {
+    sim::dfu_config config = plain_device();
+    config.memory = raw_image(100);
+    bus.plug<sim::dfu_device>("1-1", config);
+    const std::string given = firmware(raw_image(700));
+    const std::string upload = files.path("upload.bin");
+
+    const engine_result call = call_engine({"-U", upload}, given.c_str());
+
+    EXPECT_EQ(call.result, 0) << call.err;
+    EXPECT_EQ(read_file_bytes(upload), raw_image(100));
+    EXPECT_EQ(read_file_bytes(given), raw_image(700));
+}
+
 TEST_F(RunSequence, BlocksAreNumberedAndTheLastOneIsEmpty) {
     sim::dfu_config config = plain_device();
     config.transfer_size = 2048;
