@@ -340,6 +340,8 @@ int32_t transfer_result(int routine_result) {
 }
 
 int32_t upload(const run& r) {
+    if (r.takes_dfuse_route())
+        dfuse_not_supported();
     const char* path = r.settings.file.path;
     const file_descriptor output(open(path, O_WRONLY | O_CREAT | O_EXCL | O_TRUNC, 0666));
     if (output.get() < 0) {
@@ -347,8 +349,6 @@ int32_t upload(const run& r) {
         std::fprintf(stderr, "Cannot open file %s for writing\n", path);
         return EX_CANTCREAT;
     }
-    if (r.takes_dfuse_route())
-        dfuse_not_supported();
     return transfer_result(
         dfuload_do_upload(*r.record, r.transfer_size, r.settings.upload_size, output.get()));
 }
