@@ -24,12 +24,18 @@ constexpr uint32_t MAX_TRANSFER_SIZE = 0xffff;
 // A healthy device is idle after one abort or clear; one that keeps falling back is broken.
 constexpr int MAX_RECOVERY_ATTEMPTS = 10;
 
-const char MORE_THAN_ONE_DEVICE[] = "More than one DFU capable USB device found! Try `--list' and "
-                                    "specify the serial number or disconnect all but one device";
-
 [[noreturn]] void fail(int status, const char* message) {
     std::fprintf(stderr, "%s\n", message);
     end_engine_call(status);
+}
+
+// `ending` follows the message before its newline: some callers end it with an empty line.
+[[noreturn]] void fail_more_than_one_device(const char* ending) {
+    std::fprintf(stderr,
+                 "More than one DFU capable USB device found! Try `--list' and specify the serial "
+                 "number or disconnect all but one device%s\n",
+                 ending);
+    end_engine_call(EX_IOERR);
 }
 
 [[noreturn]] void fail_libusb(int status, const char* format, int libusb_result) {
@@ -82,20 +88,17 @@ bool choose_device(run& r) {
     if (r.is_dfuse_file() && dfuse_multiple_alt(dfu_root.get()))
         std::printf("Multiple alternate interfaces for DfuSe file\n");
     else if (r.is_dfuse_file() || count_records() > 1)
-        fail(EX_IOERR, (std::string(MORE_THAN_ONE_DEVICE) + "\n").c_str());
+        fail_more_than_one_device("\n");
     r.record = dfu_root.get();
     return true;
 }
 
-void open_record(dfu_interface& record, const char* failure) {
+int open_record(dfu_interface& record) {
     libusb_device_handle* handle = nullptr;
     const int result = libusb_open(record.device.get(), &handle);
-    if (result != 0) {
-        if (failure)
-            fail(EX_IOERR, failure);
-        fail_libusb(EX_IOERR, "Cannot open device: %s", result);
-    }
-    record.handle.reset(handle);
+    if (result == 0)
+        record.handle.reset(handle);
+    return result;
 }
 
 void print_attributes(const dfu_functional_descriptor& descriptor) {
@@ -111,9 +114,11 @@ void print_attributes(const dfu_functional_descriptor& descriptor) {
 
 void open_device(run& r) {
     std::printf("Opening DFU capable USB device...\n");
-    open_record(*r.record, nullptr);
+    const int result = open_record(*r.record);
+    if (result != 0)
+        fail_libusb(EX_IOERR, "Cannot open device: %s", result);
     std::printf("Device ID %04x:%04x\n", r.record->vendor_id, r.record->product_id);
-    std::printf(r.record->interface_number != 0 ? "Run-Time device" : "Device");
+    std::fputs(r.record->interface_number != 0 ? "Run-Time device" : "Device", stdout);
     std::printf(" DFU version %04x\n", r.record->func_descriptor.bcdDFUVersion);
     if (verbose >= 1)
         print_attributes(r.record->func_descriptor);
@@ -125,11 +130,12 @@ void remember_runtime_ids_of_dfu_device(run& r) {
         match_product < 0 ? r.record->product_id : static_cast<uint16_t>(match_product);
 }
 
-dfu_status_report runtime_status(const run& r) {
+// A run-time interface may not implement GETSTATUS at all; its stall then means appIDLE.
+dfu_status_report determine_status(const run& r, bool stall_means_app_idle) {
     std::printf("Determining device status...\n");
     dfu_status_report status;
     const int result = dfu_get_status(*r.record, status);
-    if (result == LIBUSB_ERROR_PIPE) {
+    if (stall_means_app_idle && result == LIBUSB_ERROR_PIPE) {
         std::printf("Device does not implement get_status, assuming appIDLE\n");
         return {DFU_STATUS_OK, 0, STATE_APP_IDLE, 0};
     }
@@ -172,10 +178,11 @@ bool detach_and_find_again(run& r) {
     if (!dfu_root)
         fail(EX_IOERR, "Lost device after RESET?");
     if (count_records() > 1)
-        fail(EX_IOERR, MORE_THAN_ONE_DEVICE);
+        fail_more_than_one_device("");
     std::printf("Opening DFU USB Device...\n");
     r.record = dfu_root.get();
-    open_record(*r.record, "Cannot open device");
+    if (open_record(*r.record) != 0)
+        fail(EX_IOERR, "Cannot open device");
     return true;
 }
 
@@ -196,7 +203,7 @@ bool leave_runtime_mode(run& r) {
         if (result < 0)
             fail_libusb(EX_IOERR, "Cannot set alternate interface zero: %s", result);
     }
-    const dfu_status_report status = runtime_status(r);
+    const dfu_status_report status = determine_status(r, true);
     if (status.bState == STATE_APP_IDLE || status.bState == STATE_APP_DETACH)
         return detach_and_find_again(r);
 
@@ -225,47 +232,36 @@ void claim_dfu_interface(run& r) {
     }
 }
 
-dfu_status_report dfu_mode_status(const run& r) {
-    std::printf("Determining device status...\n");
-    dfu_status_report status;
-    const int result = dfu_get_status(*r.record, status);
-    if (result < 0)
-        fail_libusb(EX_IOERR, "error get_status: %s", result);
-    print_dfu_status_line(status);
-    dfu_sleep_ms(status.bwPollTimeout);
-    return status;
+bool is_unfinished_transfer(uint8_t state) {
+    return state == STATE_DFU_DOWNLOAD_IDLE || state == STATE_DFU_UPLOAD_IDLE;
+}
+
+[[noreturn]] void give_up_recovery(uint8_t state) {
+    std::fprintf(stderr, "Device is still in state %s after %d attempts to reset it, giving up\n",
+                 dfu_state_name_or_unknown(state), MAX_RECOVERY_ATTEMPTS);
+    end_engine_call(EX_PROTOCOL);
 }
 
 // Aborts an unfinished transfer or clears an error until the device settles.
 dfu_status_report drive_to_idle(const run& r) {
     for (int attempt = 0;; ++attempt) {
-        const dfu_status_report status = dfu_mode_status(r);
-        switch (status.bState) {
-        case STATE_APP_IDLE:
-        case STATE_APP_DETACH:
+        const dfu_status_report status = determine_status(r, false);
+        if (status.bState == STATE_APP_IDLE || status.bState == STATE_APP_DETACH)
             fail(EX_PROTOCOL, "Device still in Run-Time Mode!");
-        case STATE_DFU_DOWNLOAD_IDLE:
-        case STATE_DFU_UPLOAD_IDLE:
-            if (attempt == MAX_RECOVERY_ATTEMPTS)
-                break;
+        const bool unfinished = is_unfinished_transfer(status.bState);
+        if (!unfinished && status.bState != STATE_DFU_ERROR)
+            return status;
+        if (attempt == MAX_RECOVERY_ATTEMPTS)
+            give_up_recovery(status.bState);
+        if (unfinished) {
             std::printf("Aborting previous incomplete transfer\n");
             if (dfu_abort(r.handle(), r.record->interface_number) < 0)
                 fail(EX_IOERR, "can't send DFU_ABORT");
-            continue;
-        case STATE_DFU_ERROR:
-            if (attempt == MAX_RECOVERY_ATTEMPTS)
-                break;
+        } else {
             std::printf("Clearing status\n");
             if (dfu_clear_status(r.handle(), r.record->interface_number) < 0)
                 fail(EX_IOERR, "error clear_status");
-            continue;
-        default:
-            return status;
         }
-        std::fprintf(stderr,
-                     "Device is still in state %s after %d attempts to reset it, giving up\n",
-                     dfu_state_name_or_unknown(status.bState), MAX_RECOVERY_ATTEMPTS);
-        end_engine_call(EX_PROTOCOL);
     }
 }
 
