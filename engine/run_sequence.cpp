@@ -370,7 +370,7 @@ int32_t carry_out_operation(const run& r) {
         return upload(r);
     case engine_mode::download:
         return download(r);
-    default:
+    default: // leave, the only mode left for the run sequence
         if (r.takes_dfuse_route())
             dfuse_not_supported();
         fail(EX_IOERR, "Non-dfuse leave unsupported");
