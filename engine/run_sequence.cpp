@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sysexits.h>
-#include <unistd.h>
 
 namespace {
 

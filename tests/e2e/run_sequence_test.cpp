@@ -198,6 +198,22 @@ TEST_F(RunSequence, ManifestationWithResetCountsAsSuccess) {
         << call.out;
 }
 
+TEST_F(RunSequence, ManifestationEndingInErrorIsAFailure) {
+    sim::dfu_device& device = bus.plug<sim::dfu_device>("1-1", plain_device());
+    // Status reads: one before the transfer, two for the only block, then manifestation's first,
+    // which comes back short and so reads as dfuERROR.
+    device.inject({sim::dfu_getstatus, sim::fault_effect::short_reply, 3, 1, 2});
+
+    const engine_result call = call_engine({"-D", firmware(raw_image(100))});
+
+    EXPECT_EQ(call.result, 74);
+    EXPECT_TRUE(contains(call.out, "DFU state(10) = dfuERROR, status(14) = "));
+    EXPECT_FALSE(contains(call.out, "Done!"));
+    EXPECT_TRUE(contains(call.err, "Firmware was not accepted: Something went wrong, but the "
+                                   "device does not know what it was\n"))
+        << call.err;
+}
+
 TEST_F(RunSequence, UploadWritesTheMemoryToANewFileAndRefusesAnExistingOne) {
     sim::dfu_config config = plain_device();
     config.memory = raw_image(5000);
