@@ -2,9 +2,16 @@
 
 #include "dfu/requests.h"
 
+#include <algorithm>
 #include <cstdio>
 
 void report_busy_limit(uint8_t state) {
     std::fprintf(stderr, "Device stayed in state %s for more than %d seconds, giving up\n",
                  dfu_state_name_or_unknown(state), static_cast<int>(BUSY_LIMIT_MS / 1000));
+}
+
+void busy_deadline::sleep_within(uint32_t milliseconds) const {
+    const int64_t remaining = end_ms_ - dfu_monotonic_ms();
+    if (remaining > 0)
+        dfu_sleep_ms(static_cast<uint32_t>(std::min<int64_t>(milliseconds, remaining)));
 }

@@ -13,6 +13,9 @@ class busy_deadline {
   public:
     busy_deadline() : end_ms_(dfu_monotonic_ms() + BUSY_LIMIT_MS) {}
     bool expired() const { return dfu_monotonic_ms() >= end_ms_; }
+    // Sleeps `milliseconds`, but never past the deadline: one poll timeout of a misbehaving
+    // device (up to 4.6 hours) must not outlast the limit.
+    void sleep_within(uint32_t milliseconds) const;
 
   private:
     int64_t end_ms_;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dfuse/memory_layout.h"
+
 #include <libusb.h>
 
 #include <cstdint>
@@ -64,6 +66,7 @@ struct dfu_interface {
     std::string serial_name;
     device_ref device;
     device_handle handle;
+    segment_list memory_layout; // DfuSe devices, while a DfuSe download runs
     std::unique_ptr<dfu_interface> next_interface;
 };
 
