@@ -91,7 +91,9 @@ device_config dfu_descriptors(const dfu_config& config, bool dfu_mode) {
 dfu_device::dfu_device(dfu_config config)
     : usb_device(dfu_descriptors(config, !runtime_state(config.initial_state))),
       config_(std::move(config)), state_(config_.initial_state), status_(config_.initial_status),
-      memory_(config_.memory) {}
+      memory_(config_.memory) {
+    set_request_limit(config_.request_limit);
+}
 
 dfu_state dfu_device::state() const {
     const auto guard = hold();

@@ -91,6 +91,8 @@ struct dfu_config {
     uint32_t busy_polls_per_block = 1; // GETSTATUS answers with dfuDNBUSY per block
     dfu_reset_effect reset_in_dfu_mode = dfu_reset_effect::start_firmware;
     bytes memory;
+    // Control requests served in the device's life; see usb_device::set_request_limit.
+    std::optional<uint32_t> request_limit;
 
     // Faults.
     std::optional<uint16_t> failing_block; // its GETSTATUS reports failing_status, dfuERROR

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <string>
 #include <utility>
 
 namespace sim {
@@ -110,8 +112,26 @@ uint32_t usb_device::enumerations() const {
     return enumerations_;
 }
 
+void usb_device::set_request_limit(std::optional<uint32_t> limit) {
+    const auto guard = hold();
+    request_limit_ = limit;
+}
+
+uint32_t usb_device::requests_seen() const {
+    const auto guard = hold();
+    return requests_seen_;
+}
+
 control_result usb_device::control(const setup_packet& setup, const bytes& out_data) {
     const auto guard = hold();
+    if (requests_seen_ < UINT32_MAX)
+        ++requests_seen_;
+    if (request_limit_ && requests_seen_ > *request_limit_) {
+        if (requests_seen_ == *request_limit_ + 1)
+            failure_ = "request limit of " + std::to_string(*request_limit_) +
+                       " exceeded: the host seems stuck in a loop";
+        return {transfer_status::no_device, {}, afterwards::stay};
+    }
     record({event_kind::control, setup, out_data, 0, 0});
     const std::optional<fault> due = due_fault(setup);
     if (due && due->effect != fault_effect::short_reply)
@@ -120,6 +140,11 @@ control_result usb_device::control(const setup_packet& setup, const bytes& out_d
     if (due && result.in_data.size() > due->reply_length)
         result.in_data.resize(due->reply_length);
     return result;
+}
+
+std::string usb_device::take_failure() {
+    const auto guard = hold();
+    return std::exchange(failure_, std::string());
 }
 
 usbfs_errno usb_device::claim(uint32_t interface) {

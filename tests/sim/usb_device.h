@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace sim {
@@ -77,6 +78,14 @@ class usb_device {
 
     device_config descriptors() const;
     void inject(const fault& f);
+    // At most this many control requests are served in the device's life (none: no limit, the
+    // default). Every further one answers as a device gone (ESHUTDOWN, LIBUSB_ERROR_NO_DEVICE)
+    // without reaching the model or the log, and the first of them makes the bus record the
+    // handler failure "request limit of N exceeded: the host seems stuck in a loop", so a host
+    // looping for ever fails fast with that reason.
+    void set_request_limit(std::optional<uint32_t> limit);
+    // Control requests that arrived, those past the limit included.
+    uint32_t requests_seen() const;
     std::vector<log_entry> log() const;
     std::vector<log_entry> control_requests() const;
     uint8_t alternate_setting(uint32_t interface) const;
@@ -89,6 +98,9 @@ class usb_device {
 
     // Host side, called by the bus.
     control_result control(const setup_packet& setup, const bytes& out_data);
+    // What the device found wrong with the host since the last call (empty: nothing); the bus
+    // records it as a handler failure.
+    std::string take_failure();
     usbfs_errno claim(uint32_t interface);
     usbfs_errno release(uint32_t interface);
     usbfs_errno set_interface(uint32_t interface, uint32_t alternate);
@@ -135,6 +147,9 @@ class usb_device {
     uint8_t address_ = 0;
     bool present_ = false;
     uint32_t enumerations_ = 0;
+    std::optional<uint32_t> request_limit_;
+    uint32_t requests_seen_ = 0;
+    std::string failure_;
 };
 
 } // namespace sim

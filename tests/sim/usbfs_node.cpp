@@ -128,6 +128,9 @@ void usbfs_node::submit(UMockdevIoctlClient* client, UMockdevIoctlData* arg) {
     const bytes out_data = setup.device_to_host() ? bytes{} : bytes(data, data + data_length);
 
     const control_result result = device_.control(setup, out_data);
+    const std::string failure = device_.take_failure();
+    if (!failure.empty())
+        bus_.handler_failure(failure);
     if (result.status == transfer_status::no_answer) {
         const std::lock_guard<std::mutex> guard(mutex_);
         unanswered_.push_back(std::move(urb_data));

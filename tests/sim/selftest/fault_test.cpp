@@ -104,3 +104,31 @@ TEST_F(Faults, UnansweredRequestTimesOutAndTheNextOneIsServed) {
 
 } // namespace
 } // namespace sim::raw
+
+namespace sim::raw {
+namespace {
+
+TEST_F(Faults, RequestLimitAnswersAsDeviceGoneAndRecordsWhy) {
+    usb_device& device = plug();
+    device.set_request_limit(3);
+    const handle h = open(vendor, product_id);
+    ASSERT_TRUE(h);
+
+    std::vector<int> results;
+    bytes reply;
+    for (int i = 0; i < 5; ++i)
+        results.push_back(control_in(h.get(), 0x80, 6, 0x0100, 0, 18, reply));
+
+    EXPECT_THAT(results, ::testing::ElementsAre(18, 18, 18, LIBUSB_ERROR_NO_DEVICE,
+                                                LIBUSB_ERROR_NO_DEVICE));
+    EXPECT_EQ(device.requests_seen(), 5u);
+    EXPECT_EQ(device.control_requests().size(), 3u);
+    EXPECT_TRUE(device.present());
+    EXPECT_THAT(bus.handler_failures(),
+                ::testing::ElementsAre(
+                    "request limit of 3 exceeded: the host seems stuck in a loop"));
+    bus_failures_expected = true;
+}
+
+} // namespace
+} // namespace sim::raw

@@ -39,7 +39,11 @@ using config_ptr = std::unique_ptr<libusb_config_descriptor, config_free>;
 // A libusb context on a fresh bus. libusb_exit runs before the bus goes, as it must.
 class bench_test : public ::testing::Test {
   protected:
-    void TearDown() override { EXPECT_TRUE(bus.handler_failures().empty()); }
+    void TearDown() override {
+        if (!bus_failures_expected) {
+            EXPECT_TRUE(bus.handler_failures().empty());
+        }
+    }
 
     libusb_context* usb();
     std::vector<listed_device> list();
@@ -48,6 +52,7 @@ class bench_test : public ::testing::Test {
     std::optional<listed_device> at_address(uint8_t address);
 
     sim::bus bus;
+    bool bus_failures_expected = false; // a test that checks them itself sets it
 
   private:
     struct context_exit {
