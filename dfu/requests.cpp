@@ -164,8 +164,8 @@ const char* dfu_status_to_string(int status) {
     return lookup(STATUS_MESSAGES, status, "INVALID");
 }
 
-void print_dfu_status_line(const dfu_status_report& status) {
-    std::printf("DFU state(%u) = %s, status(%u) = %s\n", status.bState,
+void print_dfu_status_line(const dfu_status_report& status, std::FILE* stream) {
+    std::fprintf(stream, "DFU state(%u) = %s, status(%u) = %s\n", status.bState,
                 dfu_state_name_or_unknown(status.bState), status.bStatus,
                 dfu_status_to_string(status.bStatus));
 }

@@ -5,6 +5,7 @@
 #include <libusb.h>
 
 #include <cstdint>
+#include <cstdio>
 
 // The decoded six-byte GETSTATUS reply.
 struct dfu_status_report {
@@ -57,5 +58,5 @@ const char* dfu_state_name_or_unknown(int state);
 const char* dfu_state_to_human_readable(int state);
 const char* dfu_status_to_string(int status);
 
-// "DFU state(%u) = %s, status(%u) = %s" on standard output.
-void print_dfu_status_line(const dfu_status_report& status);
+// "DFU state(%u) = %s, status(%u) = %s" on standard output, or on `stream`.
+void print_dfu_status_line(const dfu_status_report& status, std::FILE* stream = stdout);

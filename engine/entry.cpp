@@ -1,5 +1,7 @@
 #include "engine/entry.h"
 
+#include "dfuse/commands.h"
+#include "dfuse/option_string.h"
 #include "engine/dfu_interface.h"
 #include "engine/fatal.h"
 #include "engine/options.h"
@@ -102,6 +104,8 @@ int32_t dfumain(int32_t argc, char** argv) {
 }
 
 int32_t dfumain_with_file(int32_t argc, char** argv, const char* file) {
+    reset_dfuse_settings();
+    reset_recent_erased_page();
     call_settings settings;
     if (file) {
         std::printf("File: %s\n", file);

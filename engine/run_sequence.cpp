@@ -3,7 +3,10 @@
 #include "dfu/clock.h"
 #include "dfu/dfuload.h"
 #include "dfu/requests.h"
+#include "dfuse/download.h"
+#include "dfuse/leave.h"
 #include "dfuse/multiple_alt.h"
+#include "dfuse/upload.h"
 #include "engine/fatal.h"
 #include "engine/file_descriptor.h"
 #include "engine/probe.h"
@@ -56,8 +59,10 @@ struct run {
     libusb_context* context;
     call_settings& settings;
     dfu_interface* record = nullptr;
-    uint16_t runtime_vendor = 0;
-    uint16_t runtime_product = 0;
+    // Match values, not device IDs: MATCH_NONE (left by a detach or by "-d ,...") and IDs past
+    // 16 bits must stay what they are, so that no file is taken for them.
+    int32_t runtime_vendor = 0;
+    int32_t runtime_product = 0;
     int transfer_size = 0;
 
     bool is_dfuse_file() const {
@@ -124,9 +129,8 @@ void open_device(run& r) {
 }
 
 void remember_runtime_ids_of_dfu_device(run& r) {
-    r.runtime_vendor = match_vendor < 0 ? r.record->vendor_id : static_cast<uint16_t>(match_vendor);
-    r.runtime_product =
-        match_product < 0 ? r.record->product_id : static_cast<uint16_t>(match_product);
+    r.runtime_vendor = match_vendor < 0 ? r.record->vendor_id : match_vendor;
+    r.runtime_product = match_product < 0 ? r.record->product_id : match_product;
 }
 
 // A run-time interface may not implement GETSTATUS at all; its stall then means appIDLE.
@@ -307,11 +311,7 @@ void settle_transfer_size(run& r) {
     r.transfer_size = transfer_size;
 }
 
-[[noreturn]] void dfuse_not_supported() {
-    fail(EX_SOFTWARE, "DfuSe operations are not supported yet");
-}
-
-bool id_accepts(uint16_t file_id, uint16_t device_id) {
+bool id_accepts(uint16_t file_id, int32_t device_id) {
     return file_id == FILE_ID_ANY || file_id == device_id;
 }
 
@@ -335,8 +335,6 @@ int32_t transfer_result(int routine_result) {
 }
 
 int32_t upload(const run& r) {
-    if (r.takes_dfuse_route())
-        dfuse_not_supported();
     const char* path = r.settings.file.path;
     const file_descriptor output(open(path, O_WRONLY | O_CREAT | O_EXCL | O_TRUNC, 0666));
     if (output.get() < 0) {
@@ -344,6 +342,9 @@ int32_t upload(const run& r) {
         std::fprintf(stderr, "Cannot open file %s for writing\n", path);
         return EX_CANTCREAT;
     }
+    if (r.takes_dfuse_route())
+        return transfer_result(dfuse_do_upload(*r.record, r.transfer_size, output.get(),
+                                               r.settings.dfuse_options));
     return transfer_result(
         dfuload_do_upload(*r.record, r.transfer_size, r.settings.upload_size, output.get()));
 }
@@ -351,8 +352,15 @@ int32_t upload(const run& r) {
 int32_t download(const run& r) {
     check_file_ids(r);
     if (r.takes_dfuse_route())
-        dfuse_not_supported();
+        return transfer_result(dfuse_do_dnload(*dfu_root, r.transfer_size, r.settings.file,
+                                               r.settings.dfuse_options));
     return transfer_result(dfuload_do_dnload(*r.record, r.transfer_size, r.settings.file));
+}
+
+int32_t leave(const run& r) {
+    if (!r.takes_dfuse_route())
+        fail(EX_IOERR, "Non-dfuse leave unsupported");
+    return dfuse_do_leave(r.record, r.settings.dfuse_options) < 0 ? 1 : EX_OK;
 }
 
 void detach_device(const run& r) {
@@ -370,9 +378,7 @@ int32_t carry_out_operation(const run& r) {
     case engine_mode::download:
         return download(r);
     default: // leave, the only mode left for the run sequence
-        if (r.takes_dfuse_route())
-            dfuse_not_supported();
-        fail(EX_IOERR, "Non-dfuse leave unsupported");
+        return leave(r);
     }
 }
 

@@ -1,0 +1,228 @@
+#include "dfuse/commands.h"
+
+#include "dfu/busy_limit.h"
+#include "dfu/requests.h"
+#include "dfuse/memory_layout.h"
+#include "dfuse/option_string.h"
+#include "engine/fatal.h"
+#include "engine/little_endian.h"
+#include "engine/settings.h"
+
+#include <cstdio>
+#include <sysexits.h>
+
+uint32_t recent_erased_page = NO_PAGE_ERASED;
+
+namespace {
+
+// A device that answers busy without a poll timeout this many times in a row is stuck.
+constexpr int MAX_ZERO_TIMEOUT_REPORTS = 100;
+constexpr int MAX_STALLS = 3;
+constexpr uint32_t INITIAL_COMMAND_WAIT_MS = 10;
+// Some devices report exactly 100 ms for a mass erase that really takes up to half a minute.
+constexpr uint32_t MASS_ERASE_REPORTED_MS = 100;
+constexpr uint32_t MASS_ERASE_WAIT_MS = 35000;
+
+const char* const COMMAND_NAMES[] = {"SET_ADDRESS", "ERASE_PAGE", "MASS_ERASE", "READ_UNPROTECT"};
+
+struct command_payload {
+    uint8_t bytes[5];
+    uint16_t length;
+};
+
+command_payload with_address(uint8_t code, uint32_t address) {
+    command_payload payload{{code}, 5};
+    write_le32(payload.bytes + 1, address);
+    return payload;
+}
+
+uint32_t page_start(uint32_t address, int32_t page_size) {
+    return address & (0u - static_cast<uint32_t>(page_size));
+}
+
+// Looks the page up and remembers it as erased; a page the layout does not let us erase ends
+// the call, whatever `force` says.
+uint32_t prepare_page_erase(const dfu_interface& dif, uint32_t address) {
+    const memory_segment* segment = find_segment(dif.memory_layout.get(), address);
+    if (!segment || !(segment->access & SEGMENT_ERASABLE)) {
+        std::fprintf(stderr, "Page at 0x%08x can not be erased\n", address);
+        end_engine_call(EX_USAGE);
+    }
+    const uint32_t start = page_start(address, segment->page_size);
+    if (verbose >= 1)
+        std::fprintf(stderr, "Erasing page size %i at address 0x%08x, page starting at 0x%08x\n",
+                     segment->page_size, address, start);
+    recent_erased_page = start;
+    return start;
+}
+
+command_payload build_payload(const dfu_interface& dif, uint32_t address, int command) {
+    switch (command) {
+    case SET_ADDRESS:
+        if (verbose >= 2)
+            std::fprintf(stderr, "  Setting address pointer to 0x%08x\n", address);
+        return with_address(0x21, address);
+    case ERASE_PAGE:
+        prepare_page_erase(dif, address);
+        return with_address(0x41, address);
+    case MASS_ERASE:
+        return {{0x41}, 1};
+    default:
+        return {{0x92}, 1};
+    }
+}
+
+[[noreturn]] void fail_transfer(int result, const char* what_failed) {
+    std::fprintf(stderr, "dfuse_download: libusb_control_transfer returned %d (%s)\n", result,
+                 libusb_error_name(result));
+    std::fprintf(stderr, "%s: %d (%s)\n", what_failed, result, libusb_error_name(result));
+    end_engine_call(EX_IOERR);
+}
+
+void check_first_command_report(const dfu_status_report& status, const char* name) {
+    if (status.bState == STATE_DFU_DOWNLOAD_BUSY || status.bState == STATE_DFU_DOWNLOAD_IDLE)
+        return;
+    print_dfu_status_line(status, stderr);
+    std::fprintf(stderr, "Wrong state after command \"%s\" download\n", name);
+    end_engine_call(EX_PROTOCOL);
+}
+
+bool should_sleep(const dfu_status_report& status, uint32_t wait_ms) {
+    return !dfuse_settings.fast && status.bState == STATE_DFU_DOWNLOAD_BUSY && wait_ms != 0;
+}
+
+int poll_command(const dfu_interface& dif, int command) {
+    const char* const name = COMMAND_NAMES[command];
+    const busy_deadline deadline;
+    uint32_t wait_ms = INITIAL_COMMAND_WAIT_MS;
+    int stalls = 0;
+    int zero_timeouts = 0;
+    for (bool first = true;; first = false) {
+        dfu_status_report status;
+        const int result = dfu_get_status(dif, status);
+        if (result == LIBUSB_ERROR_PIPE && wait_ms != 0 && stalls < MAX_STALLS) {
+            ++stalls;
+            status.bState = STATE_DFU_DOWNLOAD_BUSY;
+            if (verbose >= 1)
+                std::fprintf(stderr, "* Device stalled USB pipe, reusing last poll timeout\n");
+        } else if (result < 0) {
+            std::fprintf(stderr, "Error during special command \"%s\" get_status: %d (%s)\n", name,
+                         result, libusb_error_name(result));
+            end_engine_call(EX_IOERR);
+        } else {
+            wait_ms = status.bwPollTimeout;
+        }
+        if (first) {
+            check_first_command_report(status, name);
+            if (command == MASS_ERASE && status.bwPollTimeout == MASS_ERASE_REPORTED_MS) {
+                std::printf("Setting timeout to 35 seconds\n");
+                wait_ms = MASS_ERASE_WAIT_MS;
+            }
+        }
+        if (verbose >= 2)
+            std::fprintf(stderr, "   Poll timeout %i ms on command %s (state=%s)\n",
+                         static_cast<int>(wait_ms), name, dfu_state_name_or_unknown(status.bState));
+        if (command == SET_ADDRESS)
+            wait_ms = 0;
+        if (should_sleep(status, wait_ms))
+            deadline.sleep_within(wait_ms);
+        if (command == READ_UNPROTECT)
+            return result;
+        if (status.bwPollTimeout != 0)
+            zero_timeouts = 0;
+        else if (++zero_timeouts == MAX_ZERO_TIMEOUT_REPORTS) {
+            std::fprintf(stderr, "Device stuck after special command request\n");
+            end_engine_call(EX_IOERR);
+        }
+        if (status.bState != STATE_DFU_DOWNLOAD_BUSY) {
+            if (status.bStatus == DFU_STATUS_OK)
+                return result;
+            std::fprintf(stderr, "%s not correctly executed\n", name);
+            end_engine_call(EX_IOERR);
+        }
+        if (deadline.expired()) {
+            report_busy_limit(status.bState);
+            end_engine_call(EX_IOERR);
+        }
+    }
+}
+
+bool ends_block_polling(const dfu_status_report& status) {
+    switch (status.bState) {
+    case STATE_DFU_DOWNLOAD_IDLE:
+    case STATE_DFU_ERROR:
+        return true;
+    case STATE_DFU_MANIFEST:
+        std::printf("Transitioning to dfuMANIFEST state\n");
+        return true;
+    case STATE_DFU_DOWNLOAD_BUSY:
+        return dfuse_settings.will_reset;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void reset_recent_erased_page() {
+    recent_erased_page = NO_PAGE_ERASED;
+}
+
+int send_dfuse_command(const dfu_interface& dif, uint32_t address, int command) {
+    if (command < SET_ADDRESS || command > READ_UNPROTECT) {
+        std::fprintf(stderr, "Non-supported special command %d\n", command);
+        end_engine_call(EX_SOFTWARE);
+    }
+    const command_payload payload = build_payload(dif, address, command);
+    const int result =
+        dfu_download(dif.handle.get(), dif.interface_number, payload.length, 0, payload.bytes);
+    if (result < 0) {
+        char what_failed[64];
+        std::snprintf(what_failed, sizeof what_failed,
+                      "Error during special command \"%s\" download", COMMAND_NAMES[command]);
+        fail_transfer(result, what_failed);
+    }
+    return poll_command(dif, command);
+}
+
+int write_dfuse_block(const dfu_interface& dif, const uint8_t* data, int length) {
+    const int sent = dfu_download(dif.handle.get(), dif.interface_number,
+                                  static_cast<uint16_t>(length), DFUSE_DATA_BLOCK, data);
+    if (sent < 0)
+        fail_transfer(sent, "Error during download");
+
+    const busy_deadline deadline;
+    dfu_status_report status;
+    int stalls = 0;
+    for (;;) {
+        const int result = dfu_get_status(dif, status);
+        if (result == LIBUSB_ERROR_PIPE && stalls < MAX_STALLS) {
+            ++stalls;
+            status.bState = STATE_DFU_DOWNLOAD_BUSY;
+            if (verbose >= 1)
+                std::fprintf(stderr, " * Pipe error, retrying get_status\n");
+        } else if (result < 0) {
+            std::fprintf(stderr, "Error during download get_status: %d (%s)\n", result,
+                         libusb_error_name(result));
+            return result;
+        } else {
+            if (verbose >= 2)
+                std::fprintf(stderr, "   Poll timeout %i ms on download (state=%s)\n",
+                             static_cast<int>(status.bwPollTimeout),
+                             dfu_state_name_or_unknown(status.bState));
+            if (should_sleep(status, status.bwPollTimeout))
+                deadline.sleep_within(status.bwPollTimeout);
+        }
+        if (ends_block_polling(status))
+            break;
+        if (deadline.expired()) {
+            report_busy_limit(status.bState);
+            return -1;
+        }
+    }
+    if (status.bStatus == DFU_STATUS_OK)
+        return sent;
+    std::printf(" failed!\n");
+    print_dfu_status_line(status, stderr);
+    return -1;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "engine/dfu_interface.h"
+
+#include <cstdint>
+
+// DfuSe commands, carried in a DFU_DNLOAD with wValue 0.
+enum dfuse_command : int {
+    SET_ADDRESS = 0,
+    ERASE_PAGE = 1,
+    MASS_ERASE = 2,
+    READ_UNPROTECT = 3,
+};
+
+// wValue of the first data block: block n lies (n - 2) transfer sizes past the address pointer.
+constexpr uint16_t DFUSE_DATA_BLOCK = 2;
+
+// No page start equals 1, so it stands for "no page erased yet".
+constexpr uint32_t NO_PAGE_ERASED = 1;
+
+// Start of the page most recently erased with ERASE_PAGE in this engine call.
+extern uint32_t recent_erased_page;
+
+// Forgets the erased page; the entry calls it at the start of every call.
+void reset_recent_erased_page();
+
+// Sends the command and polls until the device has carried it out. Returns the result of the
+// last status request; every failure ends the engine call.
+int send_dfuse_command(const dfu_interface& dif, uint32_t address, int command);
+
+// Sends one data block (wValue 2) at the device's address pointer and polls until the device
+// has stored it. Returns the bytes sent, -1 when the device reports an error, or the libusb
+// error of a failed status request. A length of 0 is the leave request.
+int write_dfuse_block(const dfu_interface& dif, const uint8_t* data, int length);

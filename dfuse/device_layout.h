@@ -1,0 +1,8 @@
+#pragma once
+
+#include "dfuse/memory_layout.h"
+#include "engine/dfu_interface.h"
+
+// The memory layout of a found alternate setting, read from its interface string and corrected
+// for devices known to report it wrongly. Null when the string holds no layout.
+segment_list load_device_layout(const dfu_interface& dif);

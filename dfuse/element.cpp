@@ -1,0 +1,154 @@
+#include "dfuse/element.h"
+
+#include "dfu/progress.h"
+#include "dfuse/commands.h"
+#include "dfuse/memory_layout.h"
+#include "dfuse/option_string.h"
+#include "engine/fatal.h"
+#include "engine/settings.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <sysexits.h>
+
+namespace {
+
+// Report texts are formatted into a buffer of this size.
+constexpr size_t REPORT_TEXT_SIZE = 50;
+
+void report_page(const char* format, uint32_t page, uint64_t done, uint64_t total) {
+    char text[REPORT_TEXT_SIZE];
+    std::snprintf(text, sizeof text, format, static_cast<int>(page));
+    dfu_progress_bar(text, done, total);
+}
+
+bool writeable(const memory_segment* segment) {
+    return segment && (segment->access & SEGMENT_WRITEABLE);
+}
+
+// Without `force`, writing outside writeable memory ends the call.
+void check_writeable(const memory_segment* segment, const char* format, uint32_t address) {
+    if (dfuse_settings.force || writeable(segment))
+        return;
+    std::fprintf(stderr, format, address);
+    std::fprintf(stderr, "\n");
+    end_engine_call(EX_USAGE);
+}
+
+bool erases_page(const memory_segment* segment) {
+    return segment && (segment->access & SEGMENT_ERASABLE) && !dfuse_settings.mass_erase;
+}
+
+// Erases the page at `page_address` unless it was the one erased last.
+void erase_once(const dfu_interface& dif, uint32_t page_address) {
+    if ((page_address & ~(ELEMENT_PAGE_SIZE - 1)) != recent_erased_page)
+        send_dfuse_command(dif, page_address, ERASE_PAGE);
+}
+
+struct element {
+    uint32_t address;
+    uint32_t length;
+    const uint8_t* data;
+    uint32_t pages;
+
+    uint32_t page_address(uint32_t page) const { return address + (page - 1) * ELEMENT_PAGE_SIZE; }
+    uint32_t page_length(uint32_t page) const {
+        return page < pages ? ELEMENT_PAGE_SIZE : length - (pages - 1) * ELEMENT_PAGE_SIZE;
+    }
+};
+
+int erase_in_reverse_order(const dfu_interface& dif, const element& e,
+                           const memory_segment* last_segment) {
+    std::printf("\nErasing pages in reverse order...\n");
+    if (verbose == 0)
+        report_page("Erase page[%03d]", e.pages + 1, 0, e.length);
+    std::printf("Attempting to erase FLAG PAGE...\n");
+    if (!last_segment || !(last_segment->access & SEGMENT_ERASABLE) || dfuse_settings.mass_erase) {
+        std::printf("ERROR: Unable to erase FLAG PAGE!\n");
+        return FLAG_PAGE_NOT_ERASABLE;
+    }
+    send_dfuse_command(dif, FLAG_PAGE_ADDRESS, ERASE_PAGE);
+    std::printf("Successfully erased FLAG PAGE\n");
+    for (uint32_t page = e.pages; page >= 1; --page) {
+        const uint32_t address = e.page_address(page);
+        const uint64_t position = static_cast<uint64_t>(e.pages - page + 1) * ELEMENT_PAGE_SIZE;
+        const memory_segment* segment = find_segment(dif.memory_layout.get(), address);
+        check_writeable(segment, "Page at 0x%08x is not writeable", address);
+        if (erases_page(segment)) {
+            erase_once(dif, address);
+            if (verbose == 0)
+                report_page("Erase page[%03d]", page, position, e.length);
+        } else {
+            report_page("Skip  page[%03d]", page, position, e.length);
+        }
+    }
+    return 0;
+}
+
+void erase_in_standard_order(const dfu_interface& dif, const element& e) {
+    std::printf("Erasing pages in standard order...\n");
+    for (uint32_t page = 1; page <= e.pages; ++page) {
+        const uint32_t address = e.page_address(page);
+        const memory_segment* segment = find_segment(dif.memory_layout.get(), address);
+        check_writeable(segment, "Page at 0x%08x is not writeable", address);
+        if (erases_page(segment)) {
+            erase_once(dif, address);
+            if (verbose == 0)
+                report_page("Erase page[%03d]", page,
+                            static_cast<uint64_t>(page - 1) * ELEMENT_PAGE_SIZE, e.length);
+        }
+    }
+}
+
+void write_chunk(const dfu_interface& dif, uint32_t address, const uint8_t* data, uint32_t length) {
+    send_dfuse_command(dif, address, SET_ADDRESS);
+    const int written = write_dfuse_block(dif, data, static_cast<int>(length));
+    if (written != static_cast<int>(length)) {
+        std::fprintf(stderr, "Failed to write whole chunk: %i of %i bytes\n", written,
+                     static_cast<int>(length));
+        end_engine_call(EX_IOERR);
+    }
+}
+
+void write_pages(const dfu_interface& dif, const element& e, uint32_t transfer_size) {
+    for (uint32_t page = 1; page <= e.pages; ++page) {
+        const uint32_t page_address = e.page_address(page);
+        const uint32_t page_length = e.page_length(page);
+        const uint8_t* const page_data = e.data + static_cast<size_t>(page - 1) * ELEMENT_PAGE_SIZE;
+        for (uint32_t offset = 0; offset < page_length; offset += transfer_size) {
+            const uint32_t chunk = std::min(transfer_size, page_length - offset);
+            const uint32_t address = page_address + offset;
+            if (verbose >= 1)
+                std::fprintf(stderr, " Download from memory %08x-%08x, size %i\n", address,
+                             address + chunk - 1, static_cast<int>(chunk));
+            else
+                report_page("Download page[%03d]", page,
+                            static_cast<uint64_t>(page - 1) * ELEMENT_PAGE_SIZE + offset, e.length);
+            write_chunk(dif, address, page_data + offset, chunk);
+        }
+    }
+}
+
+} // namespace
+
+int write_dfuse_element(const dfu_interface& dif, uint32_t address, uint32_t length,
+                        const uint8_t* data, int transfer_size) {
+    const element e{
+        address, length, data,
+        static_cast<uint32_t>((uint64_t{length} + ELEMENT_PAGE_SIZE - 1) / ELEMENT_PAGE_SIZE)};
+    const uint32_t last_address = address + length - 1;
+    const memory_segment* last_segment = find_segment(dif.memory_layout.get(), last_address);
+    check_writeable(last_segment, "Last page at 0x%08x is not writeable", last_address);
+
+    if (dfuse_settings.reverse_erase) {
+        const int result = erase_in_reverse_order(dif, e, last_segment);
+        if (result != 0)
+            return result;
+    } else {
+        erase_in_standard_order(dif, e);
+    }
+    write_pages(dif, e, static_cast<uint32_t>(transfer_size));
+    if (verbose == 0)
+        dfu_progress_bar("Download", length, length);
+    return 0;
+}

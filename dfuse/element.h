@@ -1,0 +1,19 @@
+#pragma once
+
+#include "engine/dfu_interface.h"
+
+#include <cstdint>
+
+// The step of every page loop of an element write, whatever page size the layout gives.
+constexpr uint32_t ELEMENT_PAGE_SIZE = 2048;
+// Start of the page that holds the success flag.
+constexpr uint32_t FLAG_PAGE_ADDRESS = 0x0807C000;
+
+// Result of an element write when the flag page may not be erased in reverse order.
+constexpr int FLAG_PAGE_NOT_ERASABLE = -2;
+
+// Erases (as the DfuSe settings ask) and writes `length` bytes at `address` page by page, in
+// chunks of at most `transfer_size` bytes. Returns 0 or FLAG_PAGE_NOT_ERASABLE; every other
+// failure ends the engine call.
+int write_dfuse_element(const dfu_interface& dif, uint32_t address, uint32_t length,
+                        const uint8_t* data, int transfer_size);

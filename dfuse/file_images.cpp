@@ -1,0 +1,206 @@
+#include "dfuse/file_images.h"
+
+#include "dfuse/commands.h"
+#include "dfuse/element.h"
+#include "dfuse/option_string.h"
+#include "engine/fatal.h"
+#include "engine/little_endian.h"
+
+#include <cstdio>
+#include <cstring>
+#include <sysexits.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr size_t FILE_PREFIX_SIZE = 11;
+constexpr size_t TARGET_PREFIX_SIZE = 274;
+constexpr size_t ELEMENT_HEADER_SIZE = 8;
+constexpr size_t TARGET_NAME_SIZE = 255;
+constexpr uint8_t SUPPORTED_FORMAT_VERSION = 1;
+
+// Hands out the payload front to back; nothing is read before its length was checked against
+// what remains.
+class payload_reader {
+  public:
+    payload_reader(const uint8_t* data, size_t length) : data_(data), left_(length) {}
+
+    size_t left() const { return left_; }
+
+    // The next `length` bytes; a file that does not hold them is corrupt.
+    const uint8_t* take(size_t length) {
+        if (length > left_) {
+            std::fprintf(stderr, "Corrupt DfuSe file: Cannot read %lld bytes from %lld bytes\n",
+                         static_cast<long long>(length), static_cast<long long>(left_));
+            end_engine_call(EX_NOINPUT);
+        }
+        const uint8_t* const taken = data_;
+        data_ += length;
+        left_ -= length;
+        return taken;
+    }
+
+  private:
+    const uint8_t* data_;
+    size_t left_;
+};
+
+struct element_ref {
+    uint32_t address;
+    uint32_t size;
+    const uint8_t* data;
+};
+
+[[noreturn]] void fail_data(const char* message) {
+    std::fprintf(stderr, "%s\n", message);
+    end_engine_call(EX_DATAERR);
+}
+
+void read_file_prefix(payload_reader& reader, uint8_t& images) {
+    if (reader.left() < FILE_PREFIX_SIZE + TARGET_PREFIX_SIZE + ELEMENT_HEADER_SIZE)
+        fail_data("File too small for a DfuSe file");
+    const uint8_t* const prefix = reader.take(FILE_PREFIX_SIZE);
+    if (std::memcmp(prefix, "DfuSe", 5) != 0)
+        fail_data("No valid DfuSe signature");
+    if (prefix[5] != SUPPORTED_FORMAT_VERSION) {
+        std::fprintf(stderr, "DFU format revision %i not supported\n", prefix[5]);
+        end_engine_call(EX_DATAERR);
+    }
+    images = prefix[10];
+    std::printf("File contains %i DFU images\n", images);
+}
+
+void print_target_name(const uint8_t* prefix) {
+    if (prefix[7] == 0) {
+        std::printf("No target name\n");
+        return;
+    }
+    const uint8_t* const name = prefix + 11;
+    const void* const end = std::memchr(name, '\0', TARGET_NAME_SIZE);
+    const size_t length =
+        end ? static_cast<size_t>(static_cast<const uint8_t*>(end) - name) : TARGET_NAME_SIZE;
+    std::printf("Target name: %.*s\n", static_cast<int>(length),
+                reinterpret_cast<const char*>(name));
+}
+
+// An element must end inside the 32-bit address space; a wrapped end would turn every range
+// check of the write into nonsense.
+void refuse_wrapping_element(uint32_t address, uint32_t size) {
+    if (size == 0 || uint64_t{address} + size - 1 <= UINT32_MAX)
+        return;
+    std::fprintf(stderr, "Element at 0x%08x of %u bytes runs past the end of the address space\n",
+                 address, size);
+    end_engine_call(EX_DATAERR);
+}
+
+std::vector<element_ref> read_elements(payload_reader& reader, int32_t count) {
+    std::vector<element_ref> elements;
+    for (int32_t e = 1; e <= count; ++e) {
+        std::printf("Parsing element %i, ", e);
+        const uint8_t* const header = reader.take(ELEMENT_HEADER_SIZE);
+        const uint32_t address = read_le32(header);
+        const uint32_t size = read_le32(header + 4);
+        std::printf("address = 0x%08x, size = %i\n", address, static_cast<int>(size));
+        const uint8_t* const data = reader.take(size);
+        refuse_wrapping_element(address, size);
+        elements.push_back({address, size, data});
+    }
+    return elements;
+}
+
+dfu_interface* record_for(dfu_interface& list, uint8_t alt_setting) {
+    for (dfu_interface* record = &list; record; record = record->next_interface.get())
+        if (record->alt_setting == alt_setting)
+            return record;
+    return nullptr;
+}
+
+// Only the head record was opened: an image for another alternate setting borrows its handle
+// for as long as the image is written.
+class borrowed_handle {
+  public:
+    borrowed_handle(dfu_interface& owner, dfu_interface& borrower)
+        : owner_(owner), borrower_(borrower) {
+        if (&owner_ != &borrower_)
+            borrower_.handle = std::move(owner_.handle);
+    }
+    ~borrowed_handle() {
+        if (&owner_ != &borrower_)
+            owner_.handle = std::move(borrower_.handle);
+    }
+    borrowed_handle(const borrowed_handle&) = delete;
+    borrowed_handle& operator=(const borrowed_handle&) = delete;
+
+  private:
+    dfu_interface& owner_;
+    dfu_interface& borrower_;
+};
+
+void select_alternate_setting(const dfu_interface& record) {
+    std::printf("Setting Alternate Interface #%d ...\n", record.alt_setting);
+    const int result = libusb_set_interface_alt_setting(
+        record.handle.get(), record.interface_number, record.alt_setting);
+    if (result < 0) {
+        std::fprintf(stderr, "Cannot set alternate interface: %s\n", libusb_error_name(result));
+        end_engine_call(EX_IOERR);
+    }
+}
+
+void erase_first_pages(const dfu_interface& record, const std::vector<element_ref>& elements) {
+    if (dfuse_settings.reverse_erase) {
+        for (auto e = elements.rbegin(); e != elements.rend(); ++e)
+            send_dfuse_command(record, e->address, ERASE_PAGE);
+    } else {
+        for (const element_ref& e : elements)
+            send_dfuse_command(record, e.address, ERASE_PAGE);
+    }
+}
+
+int write_next_image(payload_reader& reader, dfu_interface& list, int transfer_size) {
+    const uint8_t* const prefix = reader.take(TARGET_PREFIX_SIZE);
+    if (std::memcmp(prefix, "Target", 6) != 0)
+        fail_data("No valid target signature");
+    print_target_name(prefix);
+    const uint8_t alt_setting = prefix[6];
+    const auto count = static_cast<int32_t>(read_le32(prefix + 270));
+    std::printf("Image for alternate setting %i, (%i elements, total size = %i)\n", alt_setting,
+                count, static_cast<int>(read_le32(prefix + 266)));
+
+    dfu_interface* const record = record_for(list, alt_setting);
+    if (!record) {
+        std::fprintf(stderr, "No alternate setting %d (skipping elements)\n", alt_setting);
+        read_elements(reader, count);
+        return 0;
+    }
+    const borrowed_handle handle(list, *record);
+    select_alternate_setting(*record);
+    const std::vector<element_ref> elements = read_elements(reader, count);
+    erase_first_pages(*record, elements);
+    for (const element_ref& e : elements) {
+        const int result = write_dfuse_element(*record, e.address, e.size, e.data, transfer_size);
+        if (result != 0)
+            return result;
+    }
+    return 0;
+}
+
+} // namespace
+
+int write_dfuse_file_images(dfu_interface& list, int transfer_size, const firmware_file& file) {
+    payload_reader reader(
+        file.data.get() + file.prefix_length,
+        static_cast<size_t>(file.total_size - file.prefix_length - file.suffix_length));
+    uint8_t images = 0;
+    read_file_prefix(reader, images);
+    for (int image = 1; image <= images; ++image) {
+        std::printf("Parsing DFU image %i\n", image);
+        const int result = write_next_image(reader, list, transfer_size);
+        if (result != 0)
+            return result;
+    }
+    if (reader.left() > 0)
+        std::fprintf(stderr, "%lld bytes leftover\n", static_cast<long long>(reader.left()));
+    std::printf("Done parsing DfuSe file\n");
+    return 0;
+}

@@ -1,0 +1,44 @@
+#include "dfuse/leave.h"
+
+#include "dfu/requests.h"
+#include "dfuse/commands.h"
+#include "dfuse/option_string.h"
+#include "engine/quirks.h"
+
+#include <cstdio>
+
+namespace {
+
+void send_leave_request(const dfu_interface& dif) {
+    if (dif.quirks & QUIRK_BLIND_LEAVE) {
+        // Such devices leave at once and never answer a status request about it.
+        dfu_download(dif.handle.get(), dif.interface_number, 0, DFUSE_DATA_BLOCK, nullptr);
+        return;
+    }
+    dfu_status_report status;
+    dfu_get_status(dif, status);
+    if (status.bState == STATE_DFU_ERROR)
+        dfu_clear_status(dif.handle.get(), dif.interface_number);
+    write_dfuse_block(dif, nullptr, 0);
+}
+
+} // namespace
+
+int dfuse_do_leave(const dfu_interface* dif, const char* dfuse_options) {
+    if (!dif)
+        return 0;
+    if (dfuse_options)
+        parse_dfuse_option_string(dfuse_options);
+    if (dfuse_settings.address_present)
+        send_dfuse_command(*dif, dfuse_settings.address, SET_ADDRESS);
+    std::printf("Submitting leave request...\n");
+    send_leave_request(*dif);
+
+    dfu_status_report status;
+    dfu_get_status(*dif, status);
+    if (status.bState == STATE_DFU_MANIFEST)
+        return 0;
+    std::printf("Error: DFU state is %s (expected Manifest)\n",
+                dfu_state_to_human_readable(status.bState));
+    return -1;
+}

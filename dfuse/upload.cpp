@@ -1,0 +1,110 @@
+#include "dfuse/upload.h"
+
+#include "dfu/firmware_file.h"
+#include "dfu/progress.h"
+#include "dfu/requests.h"
+#include "dfuse/commands.h"
+#include "dfuse/device_layout.h"
+#include "dfuse/leave.h"
+#include "dfuse/option_string.h"
+#include "engine/fatal.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <sysexits.h>
+
+namespace {
+
+constexpr int64_t DEFAULT_UPLOAD_LIMIT = 16384;
+constexpr int64_t MAX_UPLOAD_BYTES = std::numeric_limits<int32_t>::max();
+constexpr uint32_t LAST_BLOCK_NUMBER = 0xffff;
+
+// Settles how much to read from the option string's address and points the device there.
+int64_t prepare_addressed_upload(const dfu_interface& dif, int64_t total) {
+    const segment_list layout = load_device_layout(dif);
+    if (!layout) {
+        std::fprintf(stderr, "Failed to parse memory layout\n");
+        end_engine_call(EX_IOERR);
+    }
+    const uint32_t address = dfuse_settings.address;
+    const memory_segment* segment = find_segment(layout.get(), address);
+    if (!dfuse_settings.force && (!segment || !(segment->access & SEGMENT_READABLE))) {
+        std::fprintf(stderr, "Page at 0x%08x is not readable\n", address);
+        end_engine_call(EX_USAGE);
+    }
+    if (total == 0) {
+        if (segment) {
+            total = int64_t{segment->last_address} - address + 1;
+            std::printf("Limiting upload to end of memory segment, %lli bytes\n",
+                        static_cast<long long>(total));
+        } else {
+            total = DEFAULT_UPLOAD_LIMIT;
+            std::printf("Limiting upload to %i bytes\n", static_cast<int>(total));
+        }
+    }
+    send_dfuse_command(dif, address, SET_ADDRESS);
+    dfu_abort_to_idle(dif);
+    return total;
+}
+
+int64_t prepare_unaddressed_upload(int64_t total) {
+    if (total == 0) {
+        std::fprintf(stderr, "Unbound upload not supported on DfuSe devices\n");
+        total = DEFAULT_UPLOAD_LIMIT;
+    }
+    std::printf("Limiting default upload to %lli bytes\n", static_cast<long long>(total));
+    return total;
+}
+
+// Block numbers are 16 bits on the wire; past the last one the device would be asked for
+// memory it has already sent.
+[[noreturn]] void fail_block_number_wrap(int64_t received) {
+    std::fprintf(stderr,
+                 "Upload stopped after %lli bytes: the next block number would not fit in 16 "
+                 "bits\n",
+                 static_cast<long long>(received));
+    end_engine_call(EX_IOERR);
+}
+
+} // namespace
+
+int dfuse_do_upload(const dfu_interface& dif, int transfer_size, int fd,
+                    const char* dfuse_options) {
+    const auto buffer = dfu_malloc(static_cast<size_t>(transfer_size));
+    if (dfuse_options)
+        parse_dfuse_option_string(dfuse_options);
+    const int64_t total = dfuse_settings.address_present
+                              ? prepare_addressed_upload(dif, dfuse_settings.length)
+                              : prepare_unaddressed_upload(dfuse_settings.length);
+
+    dfu_progress_bar("Upload", 0, 1);
+    int64_t received = 0;
+    for (uint32_t block = DFUSE_DATA_BLOCK;; ++block) {
+        if (block > LAST_BLOCK_NUMBER)
+            fail_block_number_wrap(received);
+        const auto asked =
+            static_cast<uint16_t>(std::min<int64_t>(transfer_size, total - received));
+        const int count = dfu_upload(dif.handle.get(), dif.interface_number, asked,
+                                     static_cast<uint16_t>(block), buffer.get());
+        if (count < 0) {
+            std::fprintf(stderr, "dfuse_upload: libusb_control_transfer returned %d (%s)\n", count,
+                         libusb_error_name(count));
+            return count;
+        }
+        dfu_file_write_crc(fd, 0, buffer.get(), count);
+        received += count;
+        if (received > MAX_UPLOAD_BYTES) {
+            std::fprintf(stderr, "Received too many bytes\n");
+            end_engine_call(EX_SOFTWARE);
+        }
+        if (count < asked || received >= total)
+            break;
+        dfu_progress_bar("Upload", static_cast<uint64_t>(received), static_cast<uint64_t>(total));
+    }
+    dfu_progress_bar("Upload", static_cast<uint64_t>(received), static_cast<uint64_t>(received));
+    dfu_abort_to_idle(dif);
+    if (dfuse_settings.leave)
+        dfuse_do_leave(&dif, dfuse_options);
+    return 0;
+}

@@ -1,0 +1,7 @@
+#pragma once
+
+#include "engine/dfu_interface.h"
+
+// Reads device memory into `fd`: from the option string's address for its length, or to the end
+// of the memory segment. Returns 0, or the libusb error of a failed DFU_UPLOAD.
+int dfuse_do_upload(const dfu_interface& dif, int transfer_size, int fd, const char* dfuse_options);
