@@ -413,18 +413,47 @@ TEST_F(RunSequence, MissingTransferSizeAndOversizedOnesAreRefused) {
 }
 
 TEST_F(RunSequence, AFileForAnotherDeviceIsRefusedBeforeAnythingIsWritten) {
-    sim::dfu_device& device = bus.plug<sim::dfu_device>("1-1", plain_device());
-
+    struct case_row {
+        const char* device_ids;
+        uint16_t file_vendor, file_product;
+        const char* message;
+    };
     // Without -d the file's IDs would become the match IDs and pass by construction.
-    const engine_result call =
-        call_engine({"-d", "1209:df11", "-D",
-                     firmware(with_suffix(raw_image(100), {0, 0x5678, 0x1234, 0x0100}))});
+    const case_row cases[] = {
+        {"1209:df11", 0x1234, 0x5678,
+         "Error: File ID 1234:5678 does not match device (1209:df11 or 1209:df11)\n"},
+        // No run-time interface can match: that pair accepts no file, not one for 0000:0000.
+        {",1209:df11", 0x0000, 0x0000,
+         "Error: File ID 0000:0000 does not match device (10000:10000 or 1209:df11)\n"},
+        // IDs beyond 16 bits match no device, also not the one they would be cut to.
+        {"11234:15678,1209:df11", 0x1234, 0x5678,
+         "Error: File ID 1234:5678 does not match device (11234:15678 or 1209:df11)\n"},
+    };
+    for (const case_row& row : cases) {
+        SCOPED_TRACE(row.device_ids);
+        sim::dfu_device& device = fresh_device(plain_device());
+        const bytes file =
+            with_suffix(raw_image(100), {0, row.file_product, row.file_vendor, 0x0100});
 
-    EXPECT_EQ(call.result, 64);
-    EXPECT_TRUE(contains(call.err, "Error: File ID 1234:5678 does not match device "
-                                   "(1209:df11 or 1209:df11)\n"))
-        << call.err;
-    EXPECT_TRUE(download_blocks(device).empty());
+        const engine_result call = call_engine({"-d", row.device_ids, "-D", firmware(file)});
+
+        EXPECT_EQ(call.result, 64);
+        EXPECT_TRUE(contains(call.err, row.message)) << call.err;
+        EXPECT_TRUE(download_blocks(device).empty());
+    }
+}
+
+TEST_F(RunSequence, AFileForTheRunTimeDeviceIsWrittenAfterTheDetach) {
+    sim::dfu_device& device = bus.plug<sim::dfu_device>("1-1", runtime_device());
+    const bytes payload = raw_image(1500);
+
+    const engine_result call =
+        call_engine({"-d", "1209:7001", "-D",
+                     firmware(with_suffix(payload, {0x0200, 0x7001, 0x1209, 0x0100}))});
+
+    EXPECT_EQ(call.result, 0) << call.err;
+    EXPECT_TRUE(contains(call.out, "Opening DFU USB Device...\n")) << "found again as 1209:df11";
+    EXPECT_EQ(device.memory(), payload);
 }
 
 struct fault_case {
