@@ -266,7 +266,10 @@ control_result dfu_device::illegal() {
 }
 
 control_result dfu_device::status_reply() const {
-    const uint32_t poll = config_.poll_timeout_ms;
+    return status_reply(config_.poll_timeout_ms);
+}
+
+control_result dfu_device::status_reply(uint32_t poll) const {
     return done({static_cast<uint8_t>(status_), static_cast<uint8_t>(poll & 0xff),
                  static_cast<uint8_t>((poll >> 8) & 0xff),
                  static_cast<uint8_t>((poll >> 16) & 0xff), static_cast<uint8_t>(state_), 0});

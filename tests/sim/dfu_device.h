@@ -127,8 +127,26 @@ class dfu_device : public usb_device {
     virtual void start_upload();
     virtual bytes upload_block(uint16_t block_number, uint16_t length);
 
+    // The DFU-mode requests DFU_DNLOAD, DFU_UPLOAD and DFU_GETSTATUS, called once the state
+    // accepts the request (run with the mutex held). A model that means something else by them,
+    // as DfuSe does, replaces them whole and keeps the state rules, DFU_ABORT, DFU_CLRSTATUS,
+    // DFU_GETSTATE and the resets of this model.
+    virtual control_result download(const setup_packet& setup, const bytes& out_data);
+    virtual control_result upload(const setup_packet& setup);
+    virtual control_result get_status();
+
     const dfu_config& config() const { return config_; }
     bytes& stored() { return memory_; }
+    dfu_state current_state() const { return state_; }
+    dfu_status current_status() const { return status_; }
+    void enter(dfu_state state, dfu_status status = dfu_status::ok) {
+        state_ = state;
+        status_ = status;
+    }
+    // Stalls the request; the device goes to dfuERROR with errSTALLEDPKT unless already there.
+    control_result illegal();
+    // The 6 bytes of DFU_GETSTATUS for the present state and status.
+    control_result status_reply(uint32_t poll_timeout_ms) const;
 
     control_result class_request(const setup_packet& setup, const bytes& out_data) override;
     afterwards on_reset() override;
@@ -136,12 +154,8 @@ class dfu_device : public usb_device {
   private:
     control_result runtime_request(const setup_packet& setup);
     control_result dfu_request(const setup_packet& setup, const bytes& out_data);
-    control_result download(const setup_packet& setup, const bytes& out_data);
-    control_result upload(const setup_packet& setup);
-    control_result get_status();
     control_result abort();
     control_result clear_status();
-    control_result illegal();
     control_result status_reply() const;
     control_result state_reply() const;
     void finish_waiting();
