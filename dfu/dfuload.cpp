@@ -1,7 +1,6 @@
 #include "dfu/dfuload.h"
 
 #include "dfu/busy_limit.h"
-#include "dfu/clock.h"
 #include "dfu/progress.h"
 #include "dfu/requests.h"
 #include "engine/fatal.h"
@@ -27,13 +26,13 @@ void get_status_during_download(const dfu_interface& dif, dfu_status_report& sta
 bool wait_for_block_taken(const dfu_interface& dif, dfu_status_report& status) {
     const busy_deadline deadline;
     while (status.bState != STATE_DFU_DOWNLOAD_IDLE && status.bState != STATE_DFU_ERROR) {
-        dfu_sleep_ms(status.bwPollTimeout);
-        if (verbose >= 2)
-            std::fprintf(stderr, "Poll timeout %i ms\n", static_cast<int>(status.bwPollTimeout));
         if (deadline.expired()) {
             report_busy_limit(status.bState);
             return false;
         }
+        deadline.sleep_within(status.bwPollTimeout);
+        if (verbose >= 2)
+            std::fprintf(stderr, "Poll timeout %i ms\n", static_cast<int>(status.bwPollTimeout));
         get_status_during_download(dif, status);
     }
     return true;
@@ -58,6 +57,13 @@ int finish_download(int result) {
     return result;
 }
 
+bool firmware_accepted(const dfu_status_report& status) {
+    if (status.bState != STATE_DFU_ERROR && status.bStatus == DFU_STATUS_OK)
+        return true;
+    std::fprintf(stderr, "Firmware was not accepted: %s\n", dfu_status_to_string(status.bStatus));
+    return false;
+}
+
 // Follows the device from the zero-length block to the end of manifestation.
 int follow_manifestation(const dfu_interface& dif) {
     const busy_deadline deadline;
@@ -70,23 +76,21 @@ int follow_manifestation(const dfu_interface& dif) {
             return result;
         }
         print_dfu_status_line(status);
-        dfu_sleep_ms(status.bwPollTimeout);
-        if (status.bState == STATE_DFU_MANIFEST_WAIT_RESET)
-            return finish_download(reset_after_manifestation(dif));
+        deadline.sleep_within(status.bwPollTimeout);
         if (!is_manifesting(status.bState)) {
-            // A device that ends manifestation in error has not taken the firmware.
-            if (status.bState == STATE_DFU_ERROR || status.bStatus != DFU_STATUS_OK) {
-                std::fprintf(stderr, "Firmware was not accepted: %s\n",
-                             dfu_status_to_string(status.bStatus));
+            // A device that ends manifestation in error has not taken the firmware, also when it
+            // asks for the reset all the same.
+            if (!firmware_accepted(status))
                 return -1;
-            }
+            if (status.bState == STATE_DFU_MANIFEST_WAIT_RESET)
+                return finish_download(reset_after_manifestation(dif));
             return finish_download(result);
         }
         if (deadline.expired()) {
             report_busy_limit(status.bState);
             return -1;
         }
-        dfu_sleep_ms(MANIFEST_EXTRA_WAIT_MS);
+        deadline.sleep_within(MANIFEST_EXTRA_WAIT_MS);
     }
 }
 

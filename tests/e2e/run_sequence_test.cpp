@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numeric>
 #include <string>
 #include <thread>
 #include <vector>
@@ -212,6 +213,43 @@ TEST_F(RunSequence, ManifestationEndingInErrorIsAFailure) {
     EXPECT_TRUE(contains(call.err, "Firmware was not accepted: Something went wrong, but the "
                                    "device does not know what it was\n"))
         << call.err;
+}
+
+// A device whose check of the new firmware fails at the end of manifestation, and which still
+// asks for the reset.
+class rejecting_in_wait_reset : public sim::dfu_device {
+  public:
+    using sim::dfu_device::dfu_device;
+
+  protected:
+    sim::control_result class_request(const sim::setup_packet& setup,
+                                      const sim::bytes& out_data) override {
+        sim::control_result result = sim::dfu_device::class_request(setup, out_data);
+        constexpr size_t status_byte = 0, state_byte = 4;
+        if (setup.request == sim::dfu_getstatus.request && result.in_data.size() == 6 &&
+            result.in_data[state_byte] == static_cast<uint8_t>(dfu_state::manifest_wait_reset))
+            result.in_data[status_byte] = static_cast<uint8_t>(dfu_status::err_verify);
+        return result;
+    }
+};
+
+TEST_F(RunSequence, ARejectionWhileWaitingForTheResetIsAFailure) {
+    sim::dfu_config config = plain_device();
+    config.attributes = sim::dfu_can_download; // not manifestation tolerant
+    rejecting_in_wait_reset& device = bus.plug<rejecting_in_wait_reset>("1-1", config);
+
+    const engine_result call = call_engine({"-D", firmware(raw_image(100))});
+
+    EXPECT_EQ(call.result, 74);
+    EXPECT_TRUE(contains(call.out, "DFU state(8) = dfuMANIFEST-WAIT-RESET, status(7) = "
+                                   "Programmed memory failed verification\n"))
+        << call.out;
+    EXPECT_TRUE(
+        contains(call.err, "Firmware was not accepted: Programmed memory failed verification\n"))
+        << call.err;
+    EXPECT_FALSE(contains(call.out, "Resetting USB")) << call.out;
+    EXPECT_FALSE(contains(call.out, "Done!"));
+    EXPECT_TRUE(device.in_dfu_mode()) << "not reset into the rejected firmware";
 }
 
 TEST_F(RunSequence, UploadWritesTheMemoryToANewFileAndRefusesAnExistingOne) {
@@ -530,29 +568,48 @@ TEST_F(RunSequence, AFailedBlockStopsTheDownload) {
 }
 
 TEST_F(RunSequence, ADeviceThatStaysBusyIsGivenUpOn) {
+    constexpr uint32_t longest_poll_timeout = 0xffffff; // 24 bits: 4.6 hours
+    constexpr uint64_t busy_limit_ms = 600 * 1000;
     struct case_row {
         const char* what;
         bool busy, manifesting;
+        uint32_t poll_timeout_ms;
         const char* message;
     };
     const case_row cases[] = {
-        {"busy after a block", true, false,
+        {"busy after a block", true, false, 2000,
          "Device stayed in state dfuDNBUSY for more than 600 seconds, giving up\n"},
-        {"manifesting", false, true,
+        {"manifesting", false, true, 2000,
+         "Device stayed in state dfuMANIFEST for more than 600 seconds, giving up\n"},
+        {"busy, asking for the longest wait", true, false, longest_poll_timeout,
+         "Device stayed in state dfuDNBUSY for more than 600 seconds, giving up\n"},
+        {"manifesting, asking for the longest wait", false, true, longest_poll_timeout,
          "Device stayed in state dfuMANIFEST for more than 600 seconds, giving up\n"},
     };
     for (const case_row& row : cases) {
         SCOPED_TRACE(row.what);
         sim::dfu_config config = plain_device();
-        config.poll_timeout_ms = 2000;
+        config.poll_timeout_ms = row.poll_timeout_ms;
         config.busy_forever = row.busy;
         config.manifest_forever = row.manifesting;
+        config.busy_polls_per_block = row.busy ? 1 : 0;
         fresh_device(config);
+        const size_t earlier_sleeps = clock.sleeps().size();
 
         const engine_result call = call_engine({"-D", firmware(raw_image(100))});
 
         EXPECT_EQ(call.result, 74);
         EXPECT_TRUE(contains(call.err, row.message)) << call.err;
+        // The first sleep is the status step before the transfer; the rest is the busy loop,
+        // which must not outlast its limit by more than one poll of a sane device.
+        const std::vector<uint32_t> all = clock.sleeps();
+        const std::vector<uint32_t> sleeps(all.begin() + static_cast<ptrdiff_t>(earlier_sleeps),
+                                           all.end());
+        ASSERT_FALSE(sleeps.empty());
+        EXPECT_EQ(sleeps.front(), row.poll_timeout_ms);
+        const uint64_t busy_ms = std::accumulate(sleeps.begin() + 1, sleeps.end(), uint64_t{0});
+        EXPECT_GE(busy_ms, busy_limit_ms);
+        EXPECT_LE(busy_ms, busy_limit_ms + 3000);
     }
 }
 
