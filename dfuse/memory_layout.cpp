@@ -251,8 +251,8 @@ bool add_entry(layout_parse& parse, const layout_entry& entry) {
     return true;
 }
 
-// After a segment a "," leads to the next entry; after a dropped entry reading resumes right
-// where it ended, so a "," there ends the block.
+// After a segment a "," leads to the next entry. After a dropped entry reading resumes right
+// where it ended: a "," there ends the layout, a "/" may start the next block.
 void read_block_entries(layout_cursor& cursor, layout_parse& parse) {
     layout_entry entry;
     while (read_entry(cursor, entry)) {
