@@ -204,9 +204,7 @@ control_result dfuse_device::command(const bytes& payload) {
         dfu_status status = dfu_status::err_erase;
         if (dfuse_.failing_erase_page != ++erase_pages_)
             status = erase_page(address, page_start);
-        const region_memory* r = find(address);
-        const uint32_t page = r && r->layout.erasable ? r->layout.page_size : 0;
-        operation({dfuse_op_kind::erase_page, page_start, page, status}, dfuse_.erase_page_ms);
+        operation({dfuse_op_kind::erase_page, page_start, 0, status}, dfuse_.erase_page_ms);
     } else if (code == command_erase && length == 1) {
         mass_erase();
         operation({dfuse_op_kind::mass_erase, 0, 0, dfu_status::ok}, dfuse_.mass_erase_ms);

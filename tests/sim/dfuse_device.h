@@ -74,11 +74,12 @@ enum class dfuse_op_kind {
     upload,
 };
 
-// One DfuSe operation as the device carried it out (or refused it: status is not ok).
+// One DfuSe operation as the device carried it out (or refused it: status is not ok). Only write
+// and upload have a length; it is 0 for the others.
 // set_address: the new pointer. erase_page: the page start (the address sent when outside
 // erasable memory). mass_erase, read_unprotect: address 0. write: where the data landed (would
-// have landed) and its length. leave: the address pointer then, length 0. upload: the address
-// read and the bytes returned (wValue 0, the command list: address 0, length of the list).
+// have landed) and its length. leave: the address pointer then. upload: the address read and
+// the bytes returned (wValue 0, the command list: address 0, length of the list).
 struct dfuse_op {
     dfuse_op_kind kind = dfuse_op_kind::set_address;
     uint32_t address = 0;

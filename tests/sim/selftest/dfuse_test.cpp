@@ -208,7 +208,7 @@ TEST_F(DfuSe, SetAddressEraseWriteUploadRoundTrip) {
     EXPECT_EQ(device.address_pointer(), flag_page);
     EXPECT_THAT(device.dfuse_log(),
                 ElementsAre(dfuse_op{dfuse_op_kind::set_address, flag_page, 0},
-                            dfuse_op{dfuse_op_kind::erase_page, flag_page, 2048},
+                            dfuse_op{dfuse_op_kind::erase_page, flag_page, 0},
                             dfuse_op{dfuse_op_kind::write, flag_page, 2048},
                             dfuse_op{dfuse_op_kind::set_address, flag_page, 0},
                             dfuse_op{dfuse_op_kind::upload, flag_page, 2048}));
