@@ -288,9 +288,9 @@ control_result dfuse_device::get_status() {
     if (state != dfu_state::dnload_sync && state != dfu_state::manifest_sync)
         phase_ = phase::none; // an error or an abort came between
     switch (std::exchange(phase_, phase::none)) {
-    case phase::command_sent:
-        return answer_busy();
-    case phase::busy_answered:
+    case phase::busy:
+        if (busy_left_ > 0)
+            return answer_busy();
         if (pending_ != dfu_status::ok)
             enter(dfu_state::error, std::exchange(pending_, dfu_status::ok));
         else
@@ -351,7 +351,8 @@ void dfuse_device::operation(dfuse_op op, uint32_t poll_timeout_ms) {
     log_.push_back(op);
     pending_ = op.status;
     pending_timeout_ms_ = poll_timeout_ms;
-    phase_ = phase::command_sent;
+    busy_left_ = std::max<uint32_t>(dfuse_.busy_answers, 1);
+    phase_ = phase::busy;
     enter(dfu_state::dnload_sync);
 }
 
@@ -360,7 +361,9 @@ void dfuse_device::operation(dfuse_op op, uint32_t poll_timeout_ms) {
 control_result dfuse_device::answer_busy() {
     const uint32_t timeout = pending_timeout_ms_ & 0xffffff;
     enter(dfu_state::dnbusy);
-    phase_ = phase::busy_answered;
+    phase_ = phase::busy;
+    if (busy_left_ != UINT32_MAX)
+        --busy_left_;
     busy_ms_ += timeout;
     if (timeout > 0)
         poll_due_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
@@ -386,6 +389,7 @@ void dfuse_device::restart() {
     phase_ = phase::none;
     pending_ = dfu_status::ok;
     pending_timeout_ms_ = 0;
+    busy_left_ = 0;
     unprotecting_ = false;
     pointer_ = dfuse_.initial_address_pointer;
 }

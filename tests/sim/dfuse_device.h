@@ -44,6 +44,9 @@ struct dfuse_config : dfu_config {
     uint32_t mass_erase_ms = 40; // also READ_UNPROTECT; 100 would make a dfu-util-like host
                                  // wait 35 s (a known quirk), so keep clear of it
     uint32_t program_ms = 5;     // per data block
+    // dfuDNBUSY answers per operation, each with the operation's poll timeout (0 counts as 1;
+    // UINT32_MAX: busy for ever, a device stuck in its operation).
+    uint32_t busy_answers = 1;
 
     leave_effect on_leave = leave_effect::leave_after_status;
 
@@ -151,7 +154,7 @@ class dfuse_device : public dfu_device {
     void note_poll();
     void restart();
 
-    enum class phase { none, command_sent, busy_answered, leaving };
+    enum class phase { none, busy, leaving };
 
     dfuse_config dfuse_;
     std::vector<region_memory> memory_;
@@ -159,6 +162,7 @@ class dfuse_device : public dfu_device {
     phase phase_ = phase::none;
     dfu_status pending_ = dfu_status::ok;
     uint32_t pending_timeout_ms_ = 0;
+    uint32_t busy_left_ = 0;
     bool unprotecting_ = false;
     uint32_t data_blocks_ = 0;
     uint32_t erase_pages_ = 0;

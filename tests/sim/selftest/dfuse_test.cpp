@@ -354,6 +354,22 @@ TEST_F(DfuSe, BusyAnswersReportEachOperationsPollTimeoutAndCountEarlyPolls) {
     EXPECT_EQ(device.busy_ms_reported(), 0u + 300 + 500 + 200 + 200);
 }
 
+TEST_F(DfuSe, AnOperationCanStayBusyForSeveralAnswers) {
+    dfuse_config config = fast_tolvekstation();
+    config.erase_page_ms = 4;
+    config.busy_answers = 3;
+    dfuse_device& device = plug(config);
+    const handle h = claim();
+
+    EXPECT_EQ(dnload(h.get(), 0, erase_page(flash_start)), 5);
+    std::vector<status_reply> replies;
+    for (int i = 0; i < 4; ++i)
+        replies.push_back(get_status(h.get()));
+
+    EXPECT_THAT(replies, ElementsAre(busy(4), busy(4), busy(4), dnload_idle));
+    EXPECT_EQ(device.busy_ms_reported(), 12u);
+}
+
 TEST_F(DfuSe, UploadReadsReadableMemoryEndingShortAtTheRegionsEnd) {
     dfuse_device& device = plug();
     const handle h = claim();
@@ -500,20 +516,23 @@ TEST_F(DfuSe, ReadUnprotectErasesAndReenumerates) {
     EXPECT_EQ(device.dfuse_log().back(), (dfuse_op{dfuse_op_kind::read_unprotect, 0, 0}));
 }
 
-TEST_F(DfuSe, RequestLimitStopsAHostThatPollsForEver) {
+TEST_F(DfuSe, RequestLimitStopsAHostThatPollsABusyDeviceForEver) {
     dfuse_config config = fast_tolvekstation();
-    config.request_limit = 5;
+    config.busy_answers = UINT32_MAX;
+    config.request_limit = 6;
     plug(config);
     const handle h = claim();
 
-    std::vector<int> results;
+    EXPECT_EQ(dnload(h.get(), 0, mass_erase), 1);
+    std::vector<status_reply> replies;
     for (int i = 0; i < 8; ++i)
-        results.push_back(get_status(h.get()).result);
+        replies.push_back(get_status(h.get()));
 
-    EXPECT_EQ(results, (std::vector<int>{6, 6, 6, 6, 6, LIBUSB_ERROR_NO_DEVICE,
-                                         LIBUSB_ERROR_NO_DEVICE, LIBUSB_ERROR_NO_DEVICE}));
+    const status_reply gone{LIBUSB_ERROR_NO_DEVICE, dfu_status::err_unknown, 0, dfu_state::error};
+    EXPECT_THAT(replies, ElementsAre(busy(0), busy(0), busy(0), busy(0), busy(0), gone, gone,
+                                     gone));
     EXPECT_THAT(bus.handler_failures(),
-                ElementsAre("request limit of 5 exceeded: the host seems stuck in a loop"));
+                ElementsAre("request limit of 6 exceeded: the host seems stuck in a loop"));
     bus_failures_expected = true;
 }
 
