@@ -13,6 +13,9 @@
 namespace {
 
 constexpr uint32_t MANIFEST_EXTRA_WAIT_MS = 1000;
+// Block numbers are 16 bits wide on the wire.
+constexpr uint16_t LAST_BLOCK_NUMBER = 0xffff;
+constexpr int UPLOAD_NOT_ENDED = -1;
 
 void get_status_during_download(const dfu_interface& dif, dfu_status_report& status) {
     const int result = dfu_get_status(dif, status);
@@ -94,6 +97,12 @@ int follow_manifestation(const dfu_interface& dif) {
     }
 }
 
+// Shows how far the upload came and leaves the progress line.
+void abandon_upload(int64_t received, uint64_t expected) {
+    dfu_progress_bar("Upload", static_cast<uint64_t>(received), expected);
+    std::printf("\n");
+}
+
 } // namespace
 
 int dfuload_do_upload(const dfu_interface& dif, int transfer_size, int expected_size, int fd) {
@@ -101,27 +110,35 @@ int dfuload_do_upload(const dfu_interface& dif, int transfer_size, int expected_
     std::printf("Copying data from DFU device to PC\n");
     const auto expected = static_cast<uint64_t>(expected_size);
     int64_t received = 0;
-    uint16_t block_number = 0;
     int result;
-    for (;;) {
+    for (uint16_t block_number = 0;; ++block_number) {
         dfu_progress_bar("Upload", static_cast<uint64_t>(received), expected);
         const int count =
             dfu_upload(dif.handle.get(), dif.interface_number, static_cast<uint16_t>(transfer_size),
                        block_number, buffer.get());
         if (count < 0) {
             std::fprintf(stderr, "\nError during upload (%s)\n", libusb_error_name(count));
-            dfu_progress_bar("Upload", static_cast<uint64_t>(received), expected);
-            std::printf("\n");
+            abandon_upload(received, expected);
             result = count;
             break;
         }
-        ++block_number;
         dfu_file_write_crc(fd, 0, buffer.get(), count);
         received += count;
         if (count < transfer_size) {
             dfu_progress_bar("Upload", static_cast<uint64_t>(received),
                              static_cast<uint64_t>(received));
             result = 0;
+            break;
+        }
+        // The next block would carry number 0 again: a device that never sends a short block
+        // would otherwise fill the disk.
+        if (block_number == LAST_BLOCK_NUMBER) {
+            std::fprintf(stderr,
+                         "\nUpload stopped after block %u: the device has not ended it with a "
+                         "short block, and block numbers would wrap\n",
+                         block_number);
+            abandon_upload(received, expected);
+            result = UPLOAD_NOT_ENDED;
             break;
         }
     }

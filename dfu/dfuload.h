@@ -3,8 +3,9 @@
 #include "dfu/firmware_file.h"
 #include "engine/dfu_interface.h"
 
-// Reads the device's firmware block by block into `fd` until a short block. Returns 0, or the
-// negative libusb error of a failed request. An expected size of 0 means none.
+// Reads the device's firmware block by block into `fd` until a short block. Returns 0, the
+// negative libusb error of a failed request, or -1 when the device has not ended the upload by
+// the last block number. An expected size of 0 means none.
 int dfuload_do_upload(const dfu_interface& dif, int transfer_size, int expected_size, int fd);
 
 // Writes the file, suffix excluded, block by block and follows the device through

@@ -285,6 +285,26 @@ TEST_F(RunSequence, UploadOfAnExactMultipleEndsOnTheEmptyBlock) {
     EXPECT_EQ(call.err, "Unexpected number of bytes uploaded from device\n");
 }
 
+TEST_F(RunSequence, AnUploadStopsBeforeItsBlockNumberWraps) {
+    constexpr size_t block_size = 8;
+    constexpr size_t most_blocks = 0x10000;
+    sim::dfu_config config = plain_device();
+    config.max_packet_size0 = block_size;
+    config.transfer_size = block_size;
+    config.memory = raw_image(most_blocks * block_size + block_size); // no short block in reach
+    sim::dfu_device& device = bus.plug<sim::dfu_device>("1-1", config);
+    const std::string path = files.path("upload.bin");
+
+    const engine_result call = call_engine({"-U", path});
+
+    EXPECT_EQ(call.result, 74);
+    EXPECT_TRUE(contains(call.err, "Upload stopped after block 65535: the device has not ended "
+                                   "it with a short block, and block numbers would wrap\n"))
+        << call.err;
+    EXPECT_EQ(read_file_bytes(path).size(), most_blocks * block_size);
+    EXPECT_EQ(device.control_requests().back().setup.value, 0xffff) << "no block 0 again";
+}
+
 TEST_F(RunSequence, RuntimeDeviceIsDetachedFoundAgainAndWritten) {
     for (const bool will_detach : {false, true}) {
         SCOPED_TRACE(will_detach ? "detaches by itself" : "needs a reset");
