@@ -42,6 +42,9 @@ bytes dfuse_pattern(std::size_t length) {
 }
 
 dfuse_config tolvekstation() {
+    // Read protection off (0xa5 0x5a), the user bytes at their defaults, no write protection.
+    const bytes factory_option_bytes{0xa5, 0x5a, 0xff, 0x00, 0xff, 0x00, 0xff, 0x00,
+                                     0xff, 0x00, 0xff, 0x00, 0xff, 0x00, 0xff, 0x00};
     dfuse_config config;
     config.vendor_id = 0x0483;
     config.runtime_product_id = 0xdf11; // never used: the boot loader has no run-time mode
@@ -61,9 +64,7 @@ dfuse_config tolvekstation() {
     config.reset_in_dfu_mode = dfu_reset_effect::stay_in_dfu;
     config.regions = {
         {0x08000000, 512 * 1024, 2048, true, true, true, {}},
-        {option_bytes_start, 16, 0, true, false, true,
-         {0xa5, 0x5a, 0xff, 0x00, 0xff, 0x00, 0xff, 0x00, 0xff, 0x00, 0xff, 0x00, 0xff, 0x00, 0xff,
-          0x00}},
+        {option_bytes_start, 16, 0, true, false, true, factory_option_bytes},
         {0x1FFFF000, 2048, 0, true, false, false, {}},
     };
     config.initial_address_pointer = 0x08000000;
@@ -261,9 +262,9 @@ control_result dfuse_device::upload(const setup_packet& setup) {
         block = {command_get, command_set_address, command_erase, command_read_unprotect};
         block.resize(std::min<std::size_t>(block.size(), setup.length));
     } else {
-        const uint64_t target = uint64_t{pointer_} +
-                                uint64_t{static_cast<uint16_t>(setup.value - 2)} *
-                                    config().transfer_size;
+        const uint64_t target =
+            uint64_t{pointer_} +
+            uint64_t{static_cast<uint16_t>(setup.value - 2)} * config().transfer_size;
         address = static_cast<uint32_t>(target);
         const region_memory* r = target <= UINT32_MAX ? find(address) : nullptr;
         if (!r || !r->layout.readable) {

@@ -51,10 +51,10 @@ struct dfuse_config : dfu_config {
     leave_effect on_leave = leave_effect::leave_after_status;
 
     // Faults; counts are 1-based over the device's life.
-    std::optional<uint32_t> failing_data_block;         // its status reports failing_data_status
+    std::optional<uint32_t> failing_data_block; // its status reports failing_data_status
     dfu_status failing_data_status = dfu_status::err_write; // nothing of that block is programmed
-    std::optional<uint32_t> leave_after_data_block;     // stored, then the device leaves the bus
-    std::optional<uint32_t> failing_erase_page;         // that ERASE_PAGE reports errERASE
+    std::optional<uint32_t> leave_after_data_block; // stored, then the device leaves the bus
+    std::optional<uint32_t> failing_erase_page;     // that ERASE_PAGE reports errERASE
 };
 
 // The TolvekStation PRO's boot loader: DFU mode only, 0483:df11, DfuSe (bcdDFUVersion 0x011a),
@@ -118,9 +118,9 @@ class dfuse_device : public dfu_device {
   public:
     explicit dfuse_device(dfuse_config config);
 
-    bytes flash() const; // the first region
-    void set_flash(bytes content); // resized to the region, padded with 0xff
-    bytes option_bytes() const; // the region at 0x1FFFF800, empty where there is none
+    bytes flash() const;                // the first region
+    void set_flash(bytes content);      // resized to the region, padded with 0xff
+    bytes option_bytes() const;         // the region at 0x1FFFF800, empty where there is none
     bytes region(uint32_t start) const; // the region starting there, empty where there is none
     void set_region(uint32_t start, bytes content);
     uint32_t address_pointer() const;

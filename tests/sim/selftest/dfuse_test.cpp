@@ -31,8 +31,8 @@ struct status_reply {
 };
 
 bool operator==(const status_reply& a, const status_reply& b) {
-    return a.result == b.result && a.status == b.status &&
-           a.poll_timeout_ms == b.poll_timeout_ms && a.state == b.state;
+    return a.result == b.result && a.status == b.status && a.poll_timeout_ms == b.poll_timeout_ms &&
+           a.state == b.state;
 }
 
 std::ostream& operator<<(std::ostream& out, const status_reply& r) {
@@ -166,9 +166,9 @@ TEST_F(DfuSe, TolvekStationDescribesItselfAsTheBootLoader) {
                                    "@Option Bytes  /0x1FFFF800/01*016 e",
                                    "@System Memory /0x1FFFF000/01*002Ka"));
     unsigned char serial[64] = {};
-    EXPECT_GT(libusb_get_string_descriptor_ascii(h.get(), device.iSerialNumber, serial,
-                                                 sizeof serial),
-              0);
+    EXPECT_GT(
+        libusb_get_string_descriptor_ascii(h.get(), device.iSerialNumber, serial, sizeof serial),
+        0);
     EXPECT_STREQ(reinterpret_cast<char*>(serial), "TS0001");
 
     const libusb_interface_descriptor& last = dfu.altsetting[2];
@@ -206,12 +206,11 @@ TEST_F(DfuSe, SetAddressEraseWriteUploadRoundTrip) {
     EXPECT_EQ(slice(device.flash(), flag_page - flash_start, block_size), image);
     EXPECT_EQ(slice(device.flash(), 0, 64), slice(dfuse_pattern(64), 0, 64));
     EXPECT_EQ(device.address_pointer(), flag_page);
-    EXPECT_THAT(device.dfuse_log(),
-                ElementsAre(dfuse_op{dfuse_op_kind::set_address, flag_page, 0},
-                            dfuse_op{dfuse_op_kind::erase_page, flag_page, 0},
-                            dfuse_op{dfuse_op_kind::write, flag_page, 2048},
-                            dfuse_op{dfuse_op_kind::set_address, flag_page, 0},
-                            dfuse_op{dfuse_op_kind::upload, flag_page, 2048}));
+    EXPECT_THAT(device.dfuse_log(), ElementsAre(dfuse_op{dfuse_op_kind::set_address, flag_page, 0},
+                                                dfuse_op{dfuse_op_kind::erase_page, flag_page, 0},
+                                                dfuse_op{dfuse_op_kind::write, flag_page, 2048},
+                                                dfuse_op{dfuse_op_kind::set_address, flag_page, 0},
+                                                dfuse_op{dfuse_op_kind::upload, flag_page, 2048}));
 }
 
 TEST_F(DfuSe, BlockNumberCountsTransferSizesFromThePointer) {
@@ -261,11 +260,14 @@ INSTANTIATE_TEST_SUITE_P(
                      dfu_status::err_address},
         refusal_case{"writing_outside_memory", {}, 0x20000000, {}, dfu_status::err_address},
         refusal_case{"writing_system_memory", {}, system_memory_start, {}, dfu_status::err_address},
-        refusal_case{"erasing_outside_memory", {}, 0, erase_page(0x20000000),
-                     dfu_status::err_address},
-        refusal_case{"erasing_option_bytes", {}, 0, erase_page(option_bytes_start),
-                     dfu_status::err_address},
-        refusal_case{"erasing_system_memory", {}, 0, erase_page(system_memory_start),
+        refusal_case{
+            "erasing_outside_memory", {}, 0, erase_page(0x20000000), dfu_status::err_address},
+        refusal_case{
+            "erasing_option_bytes", {}, 0, erase_page(option_bytes_start), dfu_status::err_address},
+        refusal_case{"erasing_system_memory",
+                     {},
+                     0,
+                     erase_page(system_memory_start),
                      dfu_status::err_address}),
     [](const auto& info) { return info.param.name; });
 
@@ -405,14 +407,14 @@ void PrintTo(const leave_case& c, std::ostream* out) {
 
 class DfuSeLeave : public DfuSe, public ::testing::WithParamInterface<leave_case> {};
 
-INSTANTIATE_TEST_SUITE_P(
-    DfuSe, DfuSeLeave,
-    ::testing::Values(leave_case{"stay", leave_effect::stay, 0, 6, true},
-                      leave_case{"leave_after_status", leave_effect::leave_after_status, 0, 6,
-                                 false},
-                      leave_case{"leave_at_once", leave_effect::leave_at_once, 0,
-                                 LIBUSB_ERROR_NO_DEVICE, false}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(DfuSe, DfuSeLeave,
+                         ::testing::Values(leave_case{"stay", leave_effect::stay, 0, 6, true},
+                                           leave_case{"leave_after_status",
+                                                      leave_effect::leave_after_status, 0, 6,
+                                                      false},
+                                           leave_case{"leave_at_once", leave_effect::leave_at_once,
+                                                      0, LIBUSB_ERROR_NO_DEVICE, false}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_P(DfuSeLeave, ZeroLengthDownloadAnswersManifestThenLeavesAsConfigured) {
     dfuse_config config = fast_tolvekstation();
@@ -529,8 +531,8 @@ TEST_F(DfuSe, RequestLimitStopsAHostThatPollsABusyDeviceForEver) {
         replies.push_back(get_status(h.get()));
 
     const status_reply gone{LIBUSB_ERROR_NO_DEVICE, dfu_status::err_unknown, 0, dfu_state::error};
-    EXPECT_THAT(replies, ElementsAre(busy(0), busy(0), busy(0), busy(0), busy(0), gone, gone,
-                                     gone));
+    EXPECT_THAT(replies,
+                ElementsAre(busy(0), busy(0), busy(0), busy(0), busy(0), gone, gone, gone));
     EXPECT_THAT(bus.handler_failures(),
                 ElementsAre("request limit of 6 exceeded: the host seems stuck in a loop"));
     bus_failures_expected = true;

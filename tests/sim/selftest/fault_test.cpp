@@ -119,14 +119,14 @@ TEST_F(Faults, RequestLimitAnswersAsDeviceGoneAndRecordsWhy) {
     for (int i = 0; i < 5; ++i)
         results.push_back(control_in(h.get(), 0x80, 6, 0x0100, 0, 18, reply));
 
-    EXPECT_THAT(results, ::testing::ElementsAre(18, 18, 18, LIBUSB_ERROR_NO_DEVICE,
-                                                LIBUSB_ERROR_NO_DEVICE));
+    EXPECT_THAT(results,
+                ::testing::ElementsAre(18, 18, 18, LIBUSB_ERROR_NO_DEVICE, LIBUSB_ERROR_NO_DEVICE));
     EXPECT_EQ(device.requests_seen(), 5u);
     EXPECT_EQ(device.control_requests().size(), 3u);
     EXPECT_TRUE(device.present());
-    EXPECT_THAT(bus.handler_failures(),
-                ::testing::ElementsAre(
-                    "request limit of 3 exceeded: the host seems stuck in a loop"));
+    EXPECT_THAT(
+        bus.handler_failures(),
+        ::testing::ElementsAre("request limit of 3 exceeded: the host seems stuck in a loop"));
     bus_failures_expected = true;
 }
 
