@@ -39,7 +39,7 @@ struct dfuse_config : dfu_config {
     std::vector<dfuse_region> regions; // the first is "the flash"; see dfuse_device::flash()
     uint32_t initial_address_pointer = 0x08000000; // also after a reset and READ_UNPROTECT
 
-    // bwPollTimeout of the one dfuDNBUSY answer after each operation; SET_ADDRESS reports 0.
+    // bwPollTimeout of the dfuDNBUSY answers after each operation; SET_ADDRESS reports 0.
     uint32_t erase_page_ms = 20;
     uint32_t mass_erase_ms = 40; // also READ_UNPROTECT; 100 would make a dfu-util-like host
                                  // wait 35 s (a known quirk), so keep clear of it
@@ -61,7 +61,9 @@ struct dfuse_config : dfu_config {
 // wTransferSize 2048, can download, can upload, will detach; 512 KiB of flash in 2 KiB pages at
 // 0x08000000 (alternate setting 0), 16 option bytes at 0x1FFFF800 (alternate setting 1,
 // readable and writeable, not erasable) and 2 KiB of system memory at 0x1FFFF000 (alternate
-// setting 2, read-only). A USB reset keeps it in DFU mode at its address.
+// setting 2, read-only). A USB reset keeps it in DFU mode at its address. bmAttributes 0x0b as
+// on STM32-style boot loaders: will-detach only matters in run-time mode, which it never enters,
+// and it is not manifestation tolerant, which the DfuSe leave request does not consult.
 dfuse_config tolvekstation();
 
 // The known content of unwritten regions: byte i is i % 251, never 0xff.
@@ -80,9 +82,10 @@ enum class dfuse_op_kind {
 // One DfuSe operation as the device carried it out (or refused it: status is not ok). Only write
 // and upload have a length; it is 0 for the others.
 // set_address: the new pointer. erase_page: the page start (the address sent when outside
-// erasable memory). mass_erase, read_unprotect: address 0. write: where the data landed (would
-// have landed) and its length. leave: the address pointer then. upload: the address read and
-// the bytes returned (wValue 0, the command list: address 0, length of the list).
+// erasable memory or failed by failing_erase_page). mass_erase, read_unprotect: address 0. write:
+// where the data landed (would have landed) and its length. leave: the address pointer then.
+// upload: the address read and the bytes returned (wValue 0, the command list: address 0, length of
+// the list).
 struct dfuse_op {
     dfuse_op_kind kind = dfuse_op_kind::set_address;
     uint32_t address = 0;
@@ -105,9 +108,10 @@ std::ostream& operator<<(std::ostream& out, const dfuse_op& op);
 //   writeable regions that cannot be erased (option bytes) are overwritten. A block not wholly
 //   inside one writeable region: errADDRESS. ERASE_PAGE outside erasable memory: errADDRESS.
 // - Each command or data block: the next GETSTATUS answers dfuDNBUSY with the operation's poll
-//   timeout, the one after that dfuDNLOAD-IDLE (OK) or dfuERROR with the fault's status; memory
-//   changes when the request arrives. No clock drives the state machine, but early_polls()
-//   counts the GETSTATUS requests that came before the reported poll timeout had really passed.
+//   timeout (the next busy_answers ones do), the one after that dfuDNLOAD-IDLE (OK) or dfuERROR
+//   with the fault's status; memory changes when the request arrives. No clock drives the state
+//   machine, but early_polls() counts the GETSTATUS requests that came before the reported poll
+//   timeout had really passed.
 // - DFU_DNLOAD of length 0 in dfuIDLE or dfuDNLOAD-IDLE is the leave request: the next GETSTATUS
 //   answers dfuMANIFEST, OK; then as on_leave says. Leaving is leaving the bus for good.
 // - DFU_UPLOAD wValue 0 returns the commands (0x00 0x21 0x41 0x92); wValue >= 2 reads at
