@@ -32,10 +32,6 @@ struct config_descriptor_free {
 };
 using config_descriptor = std::unique_ptr<libusb_config_descriptor, config_descriptor_free>;
 
-uint16_t read_le16(const uint8_t* bytes) {
-    return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
-}
-
 dfu_functional_descriptor decode_functional_descriptor(const uint8_t* raw) {
     return {raw[0], raw[1], raw[2], read_le16(raw + 3), read_le16(raw + 5), read_le16(raw + 7)};
 }
@@ -70,21 +66,32 @@ bool find_in_dfu_altsettings(const libusb_config_descriptor& config, uint8_t* ra
 }
 
 // Asks the device itself, for devices that keep the descriptor out of the configuration.
-void request_functional_descriptor(libusb_device* device, uint8_t* raw) {
+// Returns the number of bytes received, or a negative libusb error.
+int fetch_functional_descriptor(libusb_device* device, uint8_t* raw) {
     libusb_device_handle* handle = nullptr;
-    int result = libusb_open(device, &handle);
-    if (result == 0) {
-        const device_handle guard(handle);
-        result = libusb_control_transfer(handle, LIBUSB_ENDPOINT_IN, LIBUSB_REQUEST_GET_DESCRIPTOR,
-                                         USB_DT_DFU << 8, 0, raw, DFU_FUNCTIONAL_DESCRIPTOR_SIZE,
-                                         DESCRIPTOR_REQUEST_TIMEOUT_MS);
+    const int result = libusb_open(device, &handle);
+    if (result != 0)
+        return result;
+    const device_handle guard(handle);
+    return libusb_control_transfer(handle, LIBUSB_ENDPOINT_IN, LIBUSB_REQUEST_GET_DESCRIPTOR,
+                                   USB_DT_DFU << 8, 0, raw, DFU_FUNCTIONAL_DESCRIPTOR_SIZE,
+                                   DESCRIPTOR_REQUEST_TIMEOUT_MS);
+}
+
+void request_functional_descriptor(libusb_device* device, uint8_t* raw) {
+    const int received = fetch_functional_descriptor(device, raw);
+    uint8_t* const end = raw + DFU_FUNCTIONAL_DESCRIPTOR_SIZE;
+    if (received >= 2 && raw[1] == USB_DT_DFU) {
+        // Judged by what arrived: the bytes the device did not send are no fields.
+        std::fill(raw + received, end, 0);
+        raw[0] = static_cast<uint8_t>(std::min<int>(raw[0], received));
+        return;
     }
-    if (result < 0) {
-        std::fprintf(stderr, "Device has DFU interface, but has no DFU functional descriptor\n");
-        raw[0] = 7;
-        raw[7] = DFU_VERSION_1_0 & 0xff;
-        raw[8] = DFU_VERSION_1_0 >> 8;
-    }
+    // A reply that is no functional descriptor counts as none.
+    std::fprintf(stderr, "Device has DFU interface, but has no DFU functional descriptor\n");
+    std::fill(raw, end, 0);
+    raw[0] = 7;
+    write_le16(raw + 7, DFU_VERSION_1_0);
 }
 
 // Short descriptors come from DFU 1.0 devices, which had no version field.
@@ -292,8 +299,11 @@ void probe_devices(libusb_context* context) {
 const char* get_path(libusb_device* device) {
     uint8_t ports[8];
     const int count = libusb_get_port_numbers(device, ports, sizeof ports);
-    if (count <= 0)
+    if (count <= 0) {
+        // No path, rather than the previous device's.
+        path_buf[0] = '\0';
         return path_buf;
+    }
     int written =
         std::snprintf(path_buf, sizeof path_buf, "%d-%d", libusb_get_bus_number(device), ports[0]);
     for (int i = 1; i < count; ++i)

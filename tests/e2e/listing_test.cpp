@@ -230,6 +230,8 @@ TEST(Probing, ShortAndLongFunctionalDescriptorsAreJudgedByTheirLength) {
         {"twelve bytes", twelve, 0x011a, 2048, "", ""},
         {"seven bytes", sim::dfu_functional_descriptor({0x0b, 255, 2048, 0x011a}, 7), 0x0100, 2048,
          "Deducing device DFU version from functional descriptor length\n", ""},
+        {"eight bytes", sim::dfu_functional_descriptor({0x0b, 255, 2048, 0x011a}, 8), 0x0100, 0,
+         judged_dfu_1_0, ""},
         {"six bytes", sim::dfu_functional_descriptor({0x0b, 255, 2048, 0x011a}, 6), 0x0100, 0,
          judged_dfu_1_0, ""},
         // libusb drops a descriptor that runs past the configuration, so the device is asked.
@@ -300,6 +302,46 @@ TEST(Probing, AZeroLengthDescriptorFromTheDeviceIsJudgedShort) {
                           "Please report this as a bug!\n"
                           "Warning: Assuming DFU version 1.0\n"
                           "Warning: Transfer size can not be detected\n");
+}
+
+TEST(Probing, ADescriptorFromTheDeviceIsJudgedByTheBytesThatArrived) {
+    const std::string judged_dfu_1_0 = "Error obtaining DFU functional descriptor\n"
+                                       "Please report this as a bug!\n"
+                                       "Warning: Assuming DFU version 1.0\n"
+                                       "Warning: Transfer size can not be detected\n";
+    const std::string none_err = "Device has DFU interface, but has no DFU functional descriptor\n";
+    const std::string none_out = "Deducing device DFU version from functional descriptor length\n";
+    struct case_row {
+        const char* what;
+        bytes reply;
+        std::string out, err;
+    };
+    const case_row cases[] = {
+        {"claims nine, delivers five", {9, 0x21, 0x0f, 0xe8, 0x03}, judged_dfu_1_0, ""},
+        {"claims nine, delivers eight",
+         {9, 0x21, 0x0f, 0xe8, 0x03, 0x00, 0x04, 0x10},
+         judged_dfu_1_0,
+         ""},
+        {"another descriptor type",
+         {9, 0x24, 0x0f, 0xe8, 0x03, 0x00, 0x04, 0x10, 0x01},
+         none_out,
+         none_err},
+        {"a single byte", {9}, none_out, none_err},
+        {"nothing", {}, none_out, none_err},
+    };
+    for (const case_row& row : cases) {
+        SCOPED_TRACE(row.what);
+        sim::device_config config = dfu_mode_device({});
+        config.functional_descriptor_reply = row.reply;
+
+        const probe_outcome probed = probe_devices_on({config});
+
+        ASSERT_EQ(probed.records.size(), 1u);
+        EXPECT_EQ(probed.records[0].func_descriptor.bcdDFUVersion, 0x0100);
+        EXPECT_EQ(probed.records[0].func_descriptor.wTransferSize, 0);
+        EXPECT_EQ(probed.out, row.out);
+        EXPECT_EQ(probed.err, row.err);
+    }
 }
 
 TEST(Probing, ModeFollowsProtocolVersionAndTheTwoVendorExceptions) {
