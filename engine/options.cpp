@@ -116,11 +116,26 @@ void parse_serials(const char* text) {
     match_serial_dfu = text_or_none(comma + 1);
 }
 
+// The usable values of each numeric option; anything else is refused rather than cut to fit.
+constexpr int32_t LARGEST_8_BIT = 0xff;
+
+[[noreturn]] void refuse_out_of_range(const char* name, int32_t lowest, int32_t highest) {
+    std::fprintf(stderr, "The argument of --%s must lie between %d and %d\n\n", name, lowest,
+                 highest);
+    end_engine_call(EX_USAGE);
+}
+
+int32_t within_range(const char* name, int64_t value, int32_t lowest, int32_t highest) {
+    if (value < lowest || value > highest)
+        refuse_out_of_range(name, lowest, highest);
+    return static_cast<int32_t>(value);
+}
+
 void parse_altsetting(const char* text) {
     char* end = nullptr;
-    const unsigned long value = std::strtoul(text, &end, 0);
+    const long long value = std::strtoll(text, &end, 0);
     if (end != text && *end == '\0') {
-        match_iface_alt_index = static_cast<int32_t>(value);
+        match_iface_alt_index = within_range("alt", value, 0, LARGEST_8_BIT);
     } else {
         match_iface_alt_name = text;
         match_iface_alt_index = -1;
@@ -128,16 +143,16 @@ void parse_altsetting(const char* text) {
 }
 
 // The leading decimal digits, 0 when there are none.
-int32_t parse_leading_decimal(const char* text) {
+int32_t parse_devnum(const char* text) {
     int64_t value = 0;
     for (; *text >= '0' && *text <= '9'; ++text)
-        value = std::min<int64_t>(value * 10 + (*text - '0'), INT32_MAX);
-    return static_cast<int32_t>(value);
+        value = std::min<int64_t>(value * 10 + (*text - '0'), LARGEST_8_BIT + 1);
+    return within_range("devnum", value, 0, LARGEST_8_BIT);
 }
 
 } // namespace
 
-int32_t parse_number_argument(const char* name, const char* text) {
+int32_t parse_number_argument(const char* name, const char* text, int32_t lowest, int32_t highest) {
     char* end = nullptr;
     errno = 0;
     const long long value = std::strtoll(text, &end, 0);
@@ -150,7 +165,7 @@ int32_t parse_number_argument(const char* name, const char* text) {
         std::fprintf(stderr, "No digits were found from the argument of --%s\n\n", name);
         end_engine_call(EX_USAGE);
     }
-    return static_cast<int32_t>(value);
+    return within_range(name, value, lowest, highest);
 }
 
 int parse_options(int argc, char** argv, call_settings& settings) {
@@ -179,7 +194,7 @@ int parse_options(int argc, char** argv, call_settings& settings) {
             settings.mode = engine_mode::detach;
             break;
         case 'E':
-            settings.detach_delay = parse_number_argument("detach-delay", optarg);
+            settings.detach_delay = parse_number_argument("detach-delay", optarg, 0, INT32_MAX);
             break;
         case 'd':
             parse_device_ids(optarg);
@@ -188,10 +203,10 @@ int parse_options(int argc, char** argv, call_settings& settings) {
             match_path = optarg;
             break;
         case 'c':
-            match_config_index = parse_number_argument("cfg", optarg);
+            match_config_index = parse_number_argument("cfg", optarg, 0, LARGEST_8_BIT);
             break;
         case 'i':
-            match_iface_index = parse_number_argument("intf", optarg);
+            match_iface_index = parse_number_argument("intf", optarg, 0, LARGEST_8_BIT);
             break;
         case 'a':
             parse_altsetting(optarg);
@@ -200,14 +215,14 @@ int parse_options(int argc, char** argv, call_settings& settings) {
             parse_serials(optarg);
             break;
         case 't':
-            settings.transfer_size = parse_number_argument("transfer-size", optarg);
+            settings.transfer_size = parse_number_argument("transfer-size", optarg, 0, INT32_MAX);
             break;
         case 'U':
             settings.file.path = optarg;
             settings.mode = engine_mode::upload;
             break;
         case 'Z':
-            settings.upload_size = parse_number_argument("upload-size", optarg);
+            settings.upload_size = parse_number_argument("upload-size", optarg, 0, INT32_MAX);
             break;
         case 'D':
             settings.mode = engine_mode::download;
@@ -221,7 +236,7 @@ int parse_options(int argc, char** argv, call_settings& settings) {
             settings.dfuse_options = optarg;
             break;
         case 'n':
-            match_devnum = parse_leading_decimal(optarg);
+            match_devnum = parse_devnum(optarg);
             break;
         case 'w':
             settings.wait_device = true;

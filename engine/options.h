@@ -25,8 +25,9 @@ constexpr int OPTIONS_PARSED = -1;
 // OPTIONS_PARSED, or the call's result when the options already end it (help, usage errors).
 int parse_options(int argc, char** argv, call_settings& settings);
 
-// Reads a signed number with the usual base prefixes; a malformed one ends the call with 64.
-int32_t parse_number_argument(const char* name, const char* text);
+// Reads a signed number with the usual base prefixes; a malformed one, or one outside lowest to
+// highest, ends the call with 64.
+int32_t parse_number_argument(const char* name, const char* text, int32_t lowest, int32_t highest);
 
 void print_usage();
 void print_version();

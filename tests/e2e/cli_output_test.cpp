@@ -129,6 +129,22 @@ TEST(CliOutput, BadNumbersNameTheOptionAndEndWithAnEmptyLine) {
          "Something went wrong with the argument of --upload-size"},
         {{"-l", "-Z", "-99999999999999999999"},
          "Something went wrong with the argument of --upload-size"},
+        // Numbers that would be cut to fit, or that mean "any" inside the engine.
+        {{"-l", "-t", "4294968320"},
+         "The argument of --transfer-size must lie between 0 and "
+         "2147483647"},
+        {{"-l", "-t", "-1"}, "The argument of --transfer-size must lie between 0 and 2147483647"},
+        {{"-l", "-Z", "0x80000000"},
+         "The argument of --upload-size must lie between 0 and 2147483647"},
+        {{"-l", "-E", "-5"}, "The argument of --detach-delay must lie between 0 and 2147483647"},
+        {{"-l", "--cfg", "-1"}, "The argument of --cfg must lie between 0 and 255"},
+        {{"-l", "--configuration=257"}, "The argument of --cfg must lie between 0 and 255"},
+        {{"-l", "-i", "256"}, "The argument of --intf must lie between 0 and 255"},
+        {{"-l", "-a", "-2"}, "The argument of --alt must lie between 0 and 255"},
+        {{"-l", "-a", "0x100000000"}, "The argument of --alt must lie between 0 and 255"},
+        {{"-l", "-a", "99999999999999999999"}, "The argument of --alt must lie between 0 and 255"},
+        {{"-l", "-n", "256"}, "The argument of --devnum must lie between 0 and 255"},
+        {{"-l", "--devnum", "4294967298x"}, "The argument of --devnum must lie between 0 and 255"},
     };
     for (const case_row& row : cases) {
         const program_result result = zimflash(row.arguments);

@@ -89,6 +89,22 @@ TEST(Options, NumbersTakeBasePrefixes) {
     EXPECT_EQ(match_devnum, 0);
 }
 
+TEST(Options, NumbersAtTheEdgesOfTheirRangesAreTaken) {
+    parse_only({"-a", "255", "--cfg", "0xff", "--intf", "0377", "-n", "255", "-t", "2147483647",
+                "-Z", "0x7fffffff", "-E", "2147483647"});
+    EXPECT_EQ(match_iface_alt_index, 255);
+    EXPECT_EQ(match_config_index, 255);
+    EXPECT_EQ(match_iface_index, 255);
+    EXPECT_EQ(match_devnum, 255);
+
+    parse_only(
+        {"-a", "0", "--cfg", "0", "--intf", "0", "-n", "0", "-t", "0", "-Z", "0", "-E", "0"});
+    EXPECT_EQ(match_iface_alt_index, 0);
+    EXPECT_EQ(match_config_index, 0) << "turned into any only after the options";
+    EXPECT_EQ(match_iface_index, 0);
+    EXPECT_EQ(match_devnum, 0);
+}
+
 TEST(Options, TextSettingsKeepTheirOwnCopy) {
     {
         std::string path = "1-1.2";
