@@ -11,6 +11,7 @@ std::vector<uint32_t> recorded_sleeps;
 int64_t now_ms = 0;
 int64_t wall_seconds = 0;
 int64_t step_per_reading = 0;
+bool wall_ticks = false;
 
 void fake_sleep(uint32_t milliseconds) {
     const std::lock_guard<std::mutex> lock(clock_mutex);
@@ -20,7 +21,7 @@ void fake_sleep(uint32_t milliseconds) {
 
 int64_t fake_wall_seconds() {
     const std::lock_guard<std::mutex> lock(clock_mutex);
-    return wall_seconds;
+    return wall_ticks ? ++wall_seconds : wall_seconds;
 }
 
 int64_t fake_monotonic_ms() {
@@ -38,6 +39,7 @@ fake_clock::fake_clock(int64_t ms_per_reading) {
         now_ms = 0;
         wall_seconds = 0;
         step_per_reading = ms_per_reading;
+        wall_ticks = false;
     }
     previous_ = set_engine_clock({fake_sleep, fake_wall_seconds, fake_monotonic_ms});
 }
@@ -59,4 +61,9 @@ uint64_t fake_clock::total_slept_ms() const {
 void fake_clock::set_wall_seconds(int64_t seconds) {
     const std::lock_guard<std::mutex> lock(clock_mutex);
     wall_seconds = seconds;
+}
+
+void fake_clock::tick_wall_clock_per_reading() {
+    const std::lock_guard<std::mutex> lock(clock_mutex);
+    wall_ticks = true;
 }

@@ -19,6 +19,8 @@ class fake_clock {
     std::vector<uint32_t> sleeps() const;
     uint64_t total_slept_ms() const;
     void set_wall_seconds(int64_t seconds);
+    // Every wall-clock reading returns the next second, so no progress report is held back.
+    void tick_wall_clock_per_reading();
 
   private:
     engine_clock previous_;

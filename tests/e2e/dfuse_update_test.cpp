@@ -1,0 +1,455 @@
+// The application's engine calls against the simulated TolvekStation PRO boot loader: the update
+// with and without "Erase all memory", images the update must refuse, failures while writing,
+// the erase, the restart and the read-back.
+#include "dfu/progress.h"
+#include "engine/settings.h"
+#include "sim/bus.h"
+#include "sim/dfuse_device.h"
+#include "support/engine_call.h"
+#include "support/fake_clock.h"
+#include "support/firmware_bytes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using sim::dfuse_op;
+using sim::dfuse_op_kind;
+
+constexpr uint32_t FLASH_START = 0x08000000;
+constexpr uint32_t FLAG_ADDRESS = 0x0807C000;
+constexpr uint32_t FLAG_OFFSET = FLAG_ADDRESS - FLASH_START;
+constexpr uint32_t PAGE = 2048;
+const bytes FLAG_BYTES{0xEF, 0xBE, 0xAD, 0xDE};
+
+const char* const NORMAL_UPDATE = "0x08000000:492000:reverse-erase";
+const char* const ERASE_ALL_UPDATE = "0x08000000:492000:mass-erase:force";
+
+struct report {
+    std::string text;
+    uint64_t done;
+    uint64_t total;
+    bool operator==(const report& other) const {
+        return text == other.text && done == other.done && total == other.total;
+    }
+};
+
+void PrintTo(const report& r, std::ostream* os) {
+    *os << "{\"" << r.text << "\", " << r.done << ", " << r.total << "}";
+}
+
+std::vector<report> received_reports;
+
+void record_report(const char* text, uint64_t done, uint64_t total) {
+    received_reports.push_back({text, done, total});
+}
+
+// Installs the recording callback while it lives, as the application installs its own.
+class recorded_progress {
+  public:
+    recorded_progress() {
+        received_reports.clear();
+        register_progress_callback(record_report);
+    }
+    ~recorded_progress() { register_progress_callback(nullptr); }
+    recorded_progress(const recorded_progress&) = delete;
+    recorded_progress& operator=(const recorded_progress&) = delete;
+};
+
+std::string page_text(const char* label, uint32_t page) {
+    char text[50];
+    std::snprintf(text, sizeof text, "%s page[%03u]", label, page);
+    return text;
+}
+
+// A report as the callback receives it from the progress bar: a count past its total is shown
+// against a total of one more than the count.
+report bar(std::string text, uint64_t done, uint64_t total) {
+    return {std::move(text), done, total < done ? done + 1 : total};
+}
+
+uint32_t pages_of(uint32_t length) {
+    return (length + PAGE - 1) / PAGE;
+}
+
+// What a normal update of `length` bytes reports, in order.
+std::vector<report> normal_update_reports(uint32_t length) {
+    const uint32_t n = pages_of(length);
+    std::vector<report> reports{bar(page_text("Erase", n + 1), 0, length)};
+    for (uint32_t p = n; p >= 1; --p)
+        reports.push_back(bar(page_text("Erase", p), uint64_t{n - p + 1} * PAGE, length));
+    for (uint32_t k = 1; k <= n; ++k)
+        reports.push_back(bar(page_text("Download", k), uint64_t{k - 1} * PAGE, length));
+    reports.push_back(bar("Download", length, length));
+    reports.push_back({"Writing success flag: ", 1, 100});
+    reports.push_back(bar(page_text("Erase", 2), 0, 4));
+    reports.push_back(bar(page_text("Erase", 1), PAGE, 4));
+    reports.push_back(bar(page_text("Download", 1), 0, 4));
+    reports.push_back(bar("Download", 4, 4));
+    reports.push_back({"Success flag written!", 100, 100});
+    return reports;
+}
+
+std::vector<report> erase_all_update_reports(uint32_t length) {
+    std::vector<report> reports;
+    for (uint32_t k = 1; k <= pages_of(length); ++k)
+        reports.push_back(bar(page_text("Download", k), uint64_t{k - 1} * PAGE, length));
+    reports.push_back(bar("Download", length, length));
+    reports.push_back({"Writing success flag: ", 1, 100});
+    reports.push_back(bar(page_text("Download", 1), 0, 4));
+    reports.push_back(bar("Download", 4, 4));
+    reports.push_back({"Success flag written!", 100, 100});
+    return reports;
+}
+
+dfuse_op op(dfuse_op_kind kind, uint32_t address = 0, uint32_t length = 0) {
+    dfuse_op o;
+    o.kind = kind;
+    o.address = address;
+    o.length = length;
+    return o;
+}
+
+void append_writes(std::vector<dfuse_op>& ops, uint32_t address, uint32_t length) {
+    for (uint32_t offset = 0; offset < length; offset += PAGE) {
+        ops.push_back(op(dfuse_op_kind::set_address, address + offset));
+        ops.push_back(op(dfuse_op_kind::write, address + offset, std::min(PAGE, length - offset)));
+    }
+}
+
+// The operations of a normal update, in the order the device must see them: the flag page,
+// the image's pages from the last to the first, the image, the flag page again and the flag.
+std::vector<dfuse_op> normal_update_ops(uint32_t length) {
+    std::vector<dfuse_op> ops{op(dfuse_op_kind::erase_page, FLAG_ADDRESS)};
+    for (uint32_t p = pages_of(length); p >= 1; --p)
+        ops.push_back(op(dfuse_op_kind::erase_page, FLASH_START + (p - 1) * PAGE));
+    append_writes(ops, FLASH_START, length);
+    ops.push_back(op(dfuse_op_kind::erase_page, FLAG_ADDRESS));
+    append_writes(ops, FLAG_ADDRESS, 4);
+    return ops;
+}
+
+std::vector<dfuse_op> erase_all_update_ops(uint32_t length) {
+    std::vector<dfuse_op> ops{op(dfuse_op_kind::mass_erase)};
+    append_writes(ops, FLASH_START, length);
+    append_writes(ops, FLAG_ADDRESS, 4);
+    return ops;
+}
+
+// The operations apart from status-only bookkeeping such as uploads of the command list.
+std::vector<dfuse_op> memory_ops(const sim::dfuse_device& device) {
+    std::vector<dfuse_op> ops;
+    for (const dfuse_op& o : device.dfuse_log())
+        if (o.kind != dfuse_op_kind::upload && o.kind != dfuse_op_kind::leave)
+            ops.push_back(op(o.kind, o.address, o.length));
+    return ops;
+}
+
+bool changes_memory(const dfuse_op& o) {
+    return o.kind == dfuse_op_kind::erase_page || o.kind == dfuse_op_kind::mass_erase ||
+           o.kind == dfuse_op_kind::write || o.kind == dfuse_op_kind::read_unprotect;
+}
+
+bool wrote_at(const sim::dfuse_device& device, uint32_t address) {
+    const std::vector<dfuse_op> log = device.dfuse_log();
+    return std::any_of(log.begin(), log.end(), [&](const dfuse_op& o) {
+        return o.kind == dfuse_op_kind::write && o.address <= address &&
+               address - o.address < o.length;
+    });
+}
+
+bytes slice(const bytes& data, size_t offset, size_t length) {
+    return bytes(data.begin() + static_cast<std::ptrdiff_t>(offset),
+                 data.begin() + static_cast<std::ptrdiff_t>(offset + length));
+}
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// Flash before an update: the known pattern with an old success flag in place.
+bytes old_flash(const sim::dfuse_device& device) {
+    bytes flash = device.flash();
+    std::copy(FLAG_BYTES.begin(), FLAG_BYTES.end(), flash.begin() + FLAG_OFFSET);
+    return flash;
+}
+
+class TolvekStationUpdate : public ::testing::Test {
+  protected:
+    sim::bus bus;
+    fake_clock clock;
+    temporary_directory files;
+
+    void SetUp() override {
+        match_vendor = match_product = match_vendor_dfu = match_product_dfu = -1;
+        match_iface_alt_index = -1;
+        match_iface_alt_name.reset();
+    }
+
+    void TearDown() override { EXPECT_TRUE(bus.handler_failures().empty()); }
+
+    sim::dfuse_device& plug(sim::dfuse_config config = sim::tolvekstation()) {
+        if (device_)
+            bus.unplug(*device_);
+        config.request_limit = 20000;
+        device_ = &bus.plug<sim::dfuse_device>("1-" + std::to_string(++port_), config);
+        previous_flash_ = old_flash(*device_);
+        device_->set_flash(previous_flash_);
+        return *device_;
+    }
+
+    const bytes& previous_flash() const { return previous_flash_; }
+
+    std::string image_file(const bytes& content) {
+        const std::string path = files.path("firmware.bin");
+        write_file(path, content);
+        return path;
+    }
+
+    // The update exactly as the application calls it: the path is also the entry's file.
+    engine_result update(const char* dfuse_string, const std::string& path) {
+        return call_engine(
+            {"-a", "0", "-d", "0483:df11", "--dfuse-address", dfuse_string, "-D", path},
+            path.c_str());
+    }
+
+    // Flash after a successful update: the image, the flag, 0xff on the rest of every erased
+    // page and the old contents elsewhere.
+    bytes expected_flash(const bytes& image, bool erase_all) const {
+        bytes flash = erase_all ? bytes(previous_flash_.size(), 0xff) : previous_flash_;
+        if (!erase_all) {
+            const size_t erased_end = size_t{pages_of(static_cast<uint32_t>(image.size()))} * PAGE;
+            std::fill(flash.begin(), flash.begin() + static_cast<std::ptrdiff_t>(erased_end), 0xff);
+            std::fill(flash.begin() + FLAG_OFFSET, flash.begin() + FLAG_OFFSET + PAGE, 0xff);
+        }
+        std::copy(image.begin(), image.end(), flash.begin());
+        std::copy(FLAG_BYTES.begin(), FLAG_BYTES.end(), flash.begin() + FLAG_OFFSET);
+        return flash;
+    }
+
+  private:
+    sim::dfuse_device* device_ = nullptr;
+    int port_ = 0;
+    bytes previous_flash_;
+};
+
+TEST_F(TolvekStationUpdate, WritesTheImageAndThenTheSuccessFlag) {
+    clock.tick_wall_clock_per_reading();
+    const uint32_t sizes[] = {1, 2048, 2049, 492000, 507904};
+    for (const bool erase_all : {false, true}) {
+        for (const bool with_callback : {true, false}) {
+            for (const uint32_t size : sizes) {
+                SCOPED_TRACE(std::to_string(size) + (erase_all ? " bytes, erase all" : " bytes") +
+                             (with_callback ? ", with callback" : ", without callback"));
+                sim::dfuse_device& device = plug();
+                const bytes image = raw_image(size);
+                std::optional<recorded_progress> progress;
+                if (with_callback)
+                    progress.emplace();
+
+                const engine_result call =
+                    update(erase_all ? ERASE_ALL_UPDATE : NORMAL_UPDATE, image_file(image));
+
+                ASSERT_EQ(call.result, 0) << call.err;
+                EXPECT_TRUE(device.flash() == expected_flash(image, erase_all));
+                EXPECT_EQ(memory_ops(device),
+                          erase_all ? erase_all_update_ops(size) : normal_update_ops(size));
+                EXPECT_TRUE(contains(call.out, "Flag written successfully after firmware update."));
+                if (with_callback) {
+                    EXPECT_EQ(received_reports, erase_all ? erase_all_update_reports(size)
+                                                          : normal_update_reports(size));
+                }
+            }
+        }
+    }
+}
+
+TEST_F(TolvekStationUpdate, FlagReportsComeTwoSecondsApartOnlyWithACallback) {
+    plug();
+    const std::string path = image_file(raw_image(4096));
+    const auto two_second_pauses = [&] {
+        const std::vector<uint32_t> sleeps = clock.sleeps();
+        return std::count(sleeps.begin(), sleeps.end(), 2000u);
+    };
+    {
+        const recorded_progress progress;
+        ASSERT_EQ(update(NORMAL_UPDATE, path).result, 0);
+    }
+    EXPECT_EQ(two_second_pauses(), 2);
+    plug();
+    ASSERT_EQ(update(NORMAL_UPDATE, path).result, 0);
+    EXPECT_EQ(two_second_pauses(), 2) << "no further pauses without a callback";
+}
+
+// An image that reaches into the flag page, or an empty one, would be marked as good firmware
+// although the device cannot run it: both are refused before anything is erased.
+TEST_F(TolvekStationUpdate, RefusesImagesTheSuccessFlagWouldMarkWrongly) {
+    struct case_row {
+        uint32_t size;
+        const char* message;
+    };
+    const case_row cases[] = {
+        {0, "Refusing to write an empty image"},
+        {507905, "reaches into the success flag page at 0x0807c000"},
+        {520000, "reaches into the success flag page at 0x0807c000"},
+    };
+    for (const case_row& row : cases) {
+        for (const char* dfuse_string : {NORMAL_UPDATE, ERASE_ALL_UPDATE}) {
+            SCOPED_TRACE(std::to_string(row.size) + " bytes with " + dfuse_string);
+            sim::dfuse_device& device = plug();
+
+            const engine_result call = update(dfuse_string, image_file(raw_image(row.size)));
+
+            EXPECT_EQ(call.result, 65);
+            EXPECT_TRUE(contains(call.err, row.message)) << call.err;
+            const std::vector<dfuse_op> log = device.dfuse_log();
+            EXPECT_TRUE(std::none_of(log.begin(), log.end(), changes_memory));
+            EXPECT_TRUE(device.flash() == previous_flash());
+        }
+    }
+}
+
+// However writing the image fails, the success flag is not written, the old one is gone and
+// the result says so; the next call in the same process updates the device normally.
+TEST_F(TolvekStationUpdate, AFailedImageNeverGetsTheSuccessFlag) {
+    constexpr uint32_t size = 492000; // 241 pages
+    struct case_row {
+        const char* what;
+        const char* dfuse_string;
+        void (*fault)(sim::dfuse_config&);
+        const char* message;
+    };
+    const case_row cases[] = {
+        {"first block fails", NORMAL_UPDATE, [](sim::dfuse_config& c) { c.failing_data_block = 1; },
+         "Failed to write whole chunk"},
+        {"middle block fails", NORMAL_UPDATE,
+         [](sim::dfuse_config& c) { c.failing_data_block = 120; }, "Failed to write whole chunk"},
+        {"last block fails", NORMAL_UPDATE,
+         [](sim::dfuse_config& c) { c.failing_data_block = 241; }, "Failed to write whole chunk"},
+        {"last block fails after a mass erase", ERASE_ALL_UPDATE,
+         [](sim::dfuse_config& c) { c.failing_data_block = 241; }, "Failed to write whole chunk"},
+        {"device leaves after the first block", NORMAL_UPDATE,
+         [](sim::dfuse_config& c) { c.leave_after_data_block = 1; }, "Failed to write whole chunk"},
+        {"device leaves after a middle block", ERASE_ALL_UPDATE,
+         [](sim::dfuse_config& c) { c.leave_after_data_block = 120; },
+         "Failed to write whole chunk"},
+        {"device leaves after the last block", NORMAL_UPDATE,
+         [](sim::dfuse_config& c) { c.leave_after_data_block = 241; },
+         "Failed to write whole chunk"},
+        {"a middle page outside writeable memory", NORMAL_UPDATE,
+         [](sim::dfuse_config& c) {
+             c.alternate_names[0] = "@Internal Flash  /0x08000000/64*002Kg,64*002Ka,128*002Kg";
+         },
+         "Page at 0x0803f800 is not writeable"},
+    };
+    for (const case_row& row : cases) {
+        SCOPED_TRACE(row.what);
+        sim::dfuse_config config = sim::tolvekstation();
+        row.fault(config);
+        sim::dfuse_device& device = plug(config);
+        const recorded_progress progress;
+
+        const engine_result call = update(row.dfuse_string, image_file(raw_image(size)));
+
+        EXPECT_NE(call.result, 0);
+        EXPECT_TRUE(contains(call.err, row.message)) << call.err;
+        EXPECT_FALSE(wrote_at(device, FLAG_ADDRESS));
+        EXPECT_FALSE(slice(device.flash(), FLAG_OFFSET, 4) == FLAG_BYTES) << "old flag still there";
+        EXPECT_TRUE(
+            std::none_of(received_reports.begin(), received_reports.end(),
+                         [](const report& r) { return r.text == "Success flag written!"; }));
+
+        sim::dfuse_device& next = plug();
+        const bytes image = raw_image(3000);
+        EXPECT_EQ(update(NORMAL_UPDATE, image_file(image)).result, 0) << "next call";
+        EXPECT_TRUE(next.flash() == expected_flash(image, false));
+    }
+}
+
+TEST_F(TolvekStationUpdate, AnUpdateWithoutEraseAllAfterOneWithItErasesPageByPage) {
+    plug();
+    const engine_result first = update(ERASE_ALL_UPDATE, image_file(raw_image(5000)));
+    ASSERT_EQ(first.result, 0) << first.err;
+    sim::dfuse_device& device = plug();
+    const bytes image = raw_image(3000);
+
+    ASSERT_EQ(update(NORMAL_UPDATE, image_file(image)).result, 0);
+
+    EXPECT_EQ(memory_ops(device), normal_update_ops(3000));
+    EXPECT_TRUE(device.flash() == expected_flash(image, false));
+}
+
+TEST_F(TolvekStationUpdate, EraseAllMemoryNeedsForce) {
+    sim::dfuse_device& device = plug();
+    const std::vector<std::string> erase{"-a", "0", "-d", "0483:df11", "--dfuse-address"};
+
+    std::vector<std::string> without_force = erase;
+    without_force.push_back("0x08000000:mass-erase");
+    const engine_result refused = call_engine(without_force);
+    EXPECT_EQ(refused.result, 64);
+    EXPECT_EQ(refused.err, "The mass erase command can only be used with force\n");
+    EXPECT_TRUE(device.flash() == previous_flash());
+
+    std::vector<std::string> with_force = erase;
+    with_force.push_back("0x08000000:mass-erase:force");
+    const engine_result erased = call_engine(with_force);
+    EXPECT_EQ(erased.result, 0) << erased.err;
+    EXPECT_TRUE(contains(erased.out, "Performing mass erase, this can take a moment\n"));
+    EXPECT_TRUE(contains(erased.out, "DfuSe command mode\n"));
+    EXPECT_TRUE(device.flash() == bytes(device.flash().size(), 0xff));
+}
+
+TEST_F(TolvekStationUpdate, RestartLeavesDfuModeAtTheImageStart) {
+    const std::vector<std::string> restart{"-a", "0", "--dfuse-address", "0x08000000", "-L"};
+    struct case_row {
+        sim::leave_effect effect;
+        int32_t result;
+        const char* output;
+    };
+    const case_row cases[] = {
+        {sim::leave_effect::stay, 0, "Submitting leave request...\n"},
+        {sim::leave_effect::leave_after_status, 1,
+         "Error: DFU state is DFU Error (expected Manifest)\n"},
+    };
+    for (const case_row& row : cases) {
+        sim::dfuse_config config = sim::tolvekstation();
+        config.on_leave = row.effect;
+        sim::dfuse_device& device = plug(config);
+
+        const engine_result call = call_engine(restart);
+
+        EXPECT_EQ(call.result, row.result) << call.err;
+        EXPECT_TRUE(contains(call.out, row.output)) << call.out;
+        const std::vector<dfuse_op> log = device.dfuse_log();
+        ASSERT_GE(log.size(), 2u);
+        EXPECT_EQ(log[log.size() - 2], op(dfuse_op_kind::set_address, FLASH_START));
+        EXPECT_EQ(log.back().kind, dfuse_op_kind::leave);
+
+        const engine_result next = call_engine({"-d", "0483:df11", "-l"});
+        // -a 0 of the restart persists: one alternate setting matches while the device stays.
+        EXPECT_EQ(next.result, row.effect == sim::leave_effect::stay ? 1 : 0) << "fresh call";
+    }
+}
+
+TEST_F(TolvekStationUpdate, AnUploadReadsBackWhatTheUpdateWrote) {
+    sim::dfuse_device& device = plug();
+    const bytes image = raw_image(492000);
+    ASSERT_EQ(update(NORMAL_UPDATE, image_file(image)).result, 0);
+    const std::string path = files.path("readback.bin");
+
+    const engine_result call = call_engine(
+        {"-a", "0", "-d", "0483:df11", "--dfuse-address", "0x08000000:492000", "-U", path});
+
+    ASSERT_EQ(call.result, 0) << call.err;
+    EXPECT_TRUE(read_file_bytes(path) == image);
+    const std::vector<dfuse_op> log = device.dfuse_log();
+    EXPECT_EQ(log.back(), op(dfuse_op_kind::upload, FLASH_START + 240 * PAGE, 492000 - 240 * PAGE));
+}
+
+} // namespace
