@@ -41,8 +41,8 @@ struct dfuse_config : dfu_config {
 
     // bwPollTimeout of the dfuDNBUSY answers after each operation; SET_ADDRESS reports 0.
     uint32_t erase_page_ms = 20;
-    uint32_t mass_erase_ms = 40; // also READ_UNPROTECT; 100 would make a dfu-util-like host
-                                 // wait 35 s (a known quirk), so keep clear of it
+    uint32_t mass_erase_ms = 40; // also READ_UNPROTECT; a host takes exactly 100 ms as a
+                                 // 35-second mass erase, so keep clear of it
     uint32_t program_ms = 5;     // per data block
     // dfuDNBUSY answers per operation, each with the operation's poll timeout (0 counts as 1;
     // UINT32_MAX: busy for ever, a device stuck in its operation).
