@@ -21,6 +21,11 @@ using sim::dfu_state;
 using sim::dfu_status;
 
 constexpr uint8_t DFU_DNLOAD = 1;
+constexpr uint8_t DFU_UPLOAD = 2;
+constexpr uint8_t DFU_CLRSTATUS = 4;
+// Far more than any call here needs, so that a host looping for ever fails within a second or so,
+// with the bus saying why.
+constexpr uint32_t REQUEST_LIMIT = 2000;
 
 sim::dfu_config plain_device() {
     sim::dfu_config config;
@@ -28,6 +33,7 @@ sim::dfu_config plain_device() {
     config.dfu_product_id = 0xdf11;
     config.runtime_product_id = 0x7001;
     config.transfer_size = 1024;
+    config.request_limit = REQUEST_LIMIT;
     return config;
 }
 
@@ -57,6 +63,15 @@ std::vector<block> download_blocks(const sim::usb_device& device) {
     return blocks;
 }
 
+// The upload requests as {block number, wLength}.
+std::vector<block> upload_requests(const sim::usb_device& device) {
+    std::vector<block> requests;
+    for (const sim::log_entry& entry : device.control_requests())
+        if (entry.setup.request_type == 0xa1 && entry.setup.request == DFU_UPLOAD)
+            requests.push_back({entry.setup.value, entry.setup.length});
+    return requests;
+}
+
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
@@ -82,7 +97,8 @@ class RunSequence : public ::testing::Test {
         return path;
     }
 
-    void TearDown() override { EXPECT_TRUE(bus.handler_failures().empty()); }
+    // Says why, also when a device's request limit stopped a host stuck in a loop.
+    void TearDown() override { EXPECT_EQ(bus.handler_failures(), std::vector<std::string>()); }
 
   private:
     sim::dfu_device* current_ = nullptr;
@@ -183,6 +199,11 @@ TEST_F(RunSequence, PollTimeoutsAreWaitedOnlyWhileTheDeviceIsBusy) {
     EXPECT_FALSE(sleeps.empty());
     EXPECT_TRUE(std::all_of(sleeps.begin(), sleeps.end(),
                             [](uint32_t ms) { return ms == 0x012345 || ms == 1000; }));
+    // The status step; two busy answers for each of the two blocks; manifestation: the poll
+    // timeout and the extra second while manifesting, then the poll timeout of the final answer.
+    constexpr uint32_t poll = 0x012345;
+    const std::vector<uint32_t> expected = {poll, poll, poll, poll, poll, poll, 1000, poll};
+    EXPECT_EQ(sleeps, expected);
 }
 
 TEST_F(RunSequence, ManifestationWithResetCountsAsSuccess) {
@@ -272,6 +293,20 @@ TEST_F(RunSequence, UploadWritesTheMemoryToANewFileAndRefusesAnExistingOne) {
     EXPECT_EQ(call_engine({"-l"}).result, 1) << "the device was released";
 }
 
+TEST_F(RunSequence, UploadBlocksAreNumberedAndTheShortOneIsTheLast) {
+    sim::dfu_config config = plain_device();
+    config.memory = raw_image(2500);
+    sim::dfu_device& device = bus.plug<sim::dfu_device>("1-1", config);
+    const std::string path = files.path("upload.bin");
+
+    const engine_result call = call_engine({"-U", path});
+
+    EXPECT_EQ(call.result, 0) << call.err;
+    EXPECT_EQ(read_file_bytes(path), raw_image(2500));
+    const std::vector<block> expected = {{0, 1024}, {1, 1024}, {2, 1024}};
+    EXPECT_EQ(upload_requests(device), expected) << "452 bytes came back for block 2";
+}
+
 TEST_F(RunSequence, UploadOfAnExactMultipleEndsOnTheEmptyBlock) {
     sim::dfu_config config = plain_device();
     config.memory = raw_image(2048);
@@ -292,6 +327,7 @@ TEST_F(RunSequence, AnUploadStopsBeforeItsBlockNumberWraps) {
     config.max_packet_size0 = block_size;
     config.transfer_size = block_size;
     config.memory = raw_image(most_blocks * block_size + block_size); // no short block in reach
+    config.request_limit = most_blocks + REQUEST_LIMIT;
     sim::dfu_device& device = bus.plug<sim::dfu_device>("1-1", config);
     const std::string path = files.path("upload.bin");
 
@@ -326,6 +362,56 @@ TEST_F(RunSequence, RuntimeDeviceIsDetachedFoundAgainAndWritten) {
         EXPECT_EQ(match_vendor, 0x10000) << "no run-time interface matches any more";
         EXPECT_EQ(match_product, 0x10000);
     }
+}
+
+// A device that shows a run-time interface but whose state machine is already in DFU mode.
+class runtime_interface_in_dfu_state : public sim::dfu_device {
+  public:
+    explicit runtime_interface_in_dfu_state(const sim::dfu_config& config)
+        : sim::dfu_device(config) {
+        const auto guard = hold();
+        replace_descriptors(sim::dfu_descriptors(config, false));
+    }
+};
+
+size_t first_event(const std::vector<sim::log_entry>& log, size_t from,
+                   bool (*is_wanted)(const sim::log_entry&)) {
+    const auto found =
+        std::find_if(log.begin() + static_cast<ptrdiff_t>(from), log.end(), is_wanted);
+    return static_cast<size_t>(found - log.begin());
+}
+
+TEST_F(RunSequence, ARuntimeInterfaceInADfuStateIsClearedReleasedAndClaimedAgain) {
+    sim::dfu_config config = plain_device();
+    config.initial_state = dfu_state::error;
+    config.initial_status = dfu_status::err_write;
+    runtime_interface_in_dfu_state& device =
+        bus.plug<runtime_interface_in_dfu_state>("1-1", config);
+
+    const engine_result call = call_engine({"-D", firmware(raw_image(100))});
+
+    EXPECT_EQ(call.result, 0) << call.err;
+    EXPECT_TRUE(contains(call.out, "Claiming USB DFU (Run-Time) Interface...\n")) << call.out;
+    EXPECT_TRUE(contains(call.out, "dfuERROR, clearing status\n")) << call.out;
+    EXPECT_TRUE(contains(call.err, "WARNING: Device already in DFU mode? (bState=10 dfuERROR)\n"))
+        << call.err;
+    EXPECT_FALSE(contains(call.out, "send DFU detach request")) << call.out;
+    EXPECT_EQ(device.memory(), raw_image(100));
+
+    const std::vector<sim::log_entry> log = device.log();
+    const size_t clear = first_event(log, 0, [](const sim::log_entry& entry) {
+        return entry.kind == sim::event_kind::control && entry.setup.request_type == 0x21 &&
+               entry.setup.request == DFU_CLRSTATUS;
+    });
+    const size_t release = first_event(log, clear, [](const sim::log_entry& entry) {
+        return entry.kind == sim::event_kind::release;
+    });
+    const size_t claim_again = first_event(log, release, [](const sim::log_entry& entry) {
+        return entry.kind == sim::event_kind::claim;
+    });
+    EXPECT_LT(clear, log.size()) << "the error is cleared";
+    EXPECT_LT(release, log.size()) << "then the run-time claim is released";
+    EXPECT_LT(claim_again, log.size()) << "then the interface is claimed in DFU mode";
 }
 
 TEST_F(RunSequence, DetachModeEndsAfterTheDetach) {
@@ -647,6 +733,13 @@ TEST_F(RunSequence, ADeviceThatNeverSettlesIsGivenUpOn) {
                                    "it, giving up\n"))
         << call.err;
     EXPECT_TRUE(download_blocks(device).empty());
+    const std::vector<sim::log_entry> requests = device.control_requests();
+    EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                            [](const sim::log_entry& entry) {
+                                return entry.setup.request_type == 0x21 &&
+                                       entry.setup.request == DFU_CLRSTATUS;
+                            }),
+              10);
 }
 
 TEST_F(RunSequence, ABadStatusInDfuIdleIsCleared) {

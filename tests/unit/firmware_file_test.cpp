@@ -188,6 +188,8 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, MissingSuffixTest,
     testing::Values(missing_suffix_case{"Empty", {}, "File too short for DFU suffix"},
                     missing_suffix_case{"TenBytes", raw_image(10), "File too short for DFU suffix"},
+                    missing_suffix_case{"FifteenBytes", raw_image(15),
+                                        "File too short for DFU suffix"},
                     missing_suffix_case{"RawImage", raw_image(100), "Invalid DFU suffix signature"},
                     missing_suffix_case{"WrongCrc", with_wrong_crc(with_suffix(raw_image(100))),
                                         "DFU suffix CRC does not match"}),
