@@ -46,12 +46,12 @@ class record_layouts {
 
 struct payload {
     const uint8_t* data;
-    uint32_t length;
+    int64_t length;
 };
 
 payload payload_of(const firmware_file& file) {
     return {file.data.get() + file.prefix_length,
-            static_cast<uint32_t>(file.total_size - file.prefix_length - file.suffix_length)};
+            file.total_size - file.prefix_length - file.suffix_length};
 }
 
 bool is_raw_image_download(const firmware_file& file) {
@@ -82,14 +82,22 @@ void refuse_image_that_cannot_run(const dfu_interface& dif, const payload& image
                              "erased flash as valid firmware\n");
         end_engine_call(EX_DATAERR);
     }
+    if (!fits_address_space(dfuse_settings.address, static_cast<uint64_t>(image.length))) {
+        std::fprintf(stderr,
+                     "Refusing to write an image of %lld bytes at 0x%08x: it runs past the "
+                     "end of the address space\n",
+                     static_cast<long long>(image.length), dfuse_settings.address);
+        end_engine_call(EX_DATAERR);
+    }
     const uint64_t begin = dfuse_settings.address;
-    const uint64_t end = begin + image.length;
+    const uint64_t end = begin + static_cast<uint64_t>(image.length);
     const address_range flag = flag_page(dif);
     if (begin < flag.end && end > flag.begin) {
         std::fprintf(stderr,
-                     "Refusing to write an image of %u bytes at 0x%08x: it reaches into the "
+                     "Refusing to write an image of %lld bytes at 0x%08x: it reaches into the "
                      "success flag page at 0x%08x, which is erased and written after the image\n",
-                     image.length, dfuse_settings.address, static_cast<uint32_t>(flag.begin));
+                     static_cast<long long>(image.length), dfuse_settings.address,
+                     static_cast<uint32_t>(flag.begin));
         end_engine_call(EX_DATAERR);
     }
 }
@@ -109,10 +117,11 @@ void report_flag_phase(const char* text, uint64_t done, uint64_t total) {
 }
 
 int32_t write_image_and_flag(const dfu_interface& dif, int transfer_size, const payload& image) {
+    const auto length = static_cast<uint32_t>(image.length);
     std::printf("Downloading element to address = 0x%08x, size = %i\n", dfuse_settings.address,
-                static_cast<int>(image.length));
+                static_cast<int>(length));
     const int result =
-        write_dfuse_element(dif, dfuse_settings.address, image.length, image.data, transfer_size);
+        write_dfuse_element(dif, dfuse_settings.address, length, image.data, transfer_size);
     if (result != 0) {
         report_directly("FAIL Writing firmware, aborting, success flag has not been written! ", 50,
                         100);

@@ -12,6 +12,12 @@ constexpr uint32_t FLAG_PAGE_ADDRESS = 0x0807C000;
 // Result of an element write when the flag page may not be erased in reverse order.
 constexpr int FLAG_PAGE_NOT_ERASABLE = -2;
 
+// True when `length` bytes from `address` end inside the 32-bit address space: a wrapped end
+// would turn every range check of an element write into nonsense.
+inline bool fits_address_space(uint32_t address, uint64_t length) {
+    return length == 0 || address + length - 1 <= UINT32_MAX;
+}
+
 // Erases (as the DfuSe settings ask) and writes `length` bytes at `address` page by page, in
 // chunks of at most `transfer_size` bytes. Returns 0 or FLAG_PAGE_NOT_ERASABLE; every other
 // failure ends the engine call.

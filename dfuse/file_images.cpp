@@ -84,10 +84,8 @@ void print_target_name(const uint8_t* prefix) {
                 reinterpret_cast<const char*>(name));
 }
 
-// An element must end inside the 32-bit address space; a wrapped end would turn every range
-// check of the write into nonsense.
 void refuse_wrapping_element(uint32_t address, uint32_t size) {
-    if (size == 0 || uint64_t{address} + size - 1 <= UINT32_MAX)
+    if (fits_address_space(address, size))
         return;
     std::fprintf(stderr, "Element at 0x%08x of %u bytes runs past the end of the address space\n",
                  address, size);

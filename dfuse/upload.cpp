@@ -19,6 +19,7 @@ namespace {
 constexpr int64_t DEFAULT_UPLOAD_LIMIT = 16384;
 constexpr int64_t MAX_UPLOAD_BYTES = std::numeric_limits<int32_t>::max();
 constexpr uint32_t LAST_BLOCK_NUMBER = 0xffff;
+constexpr int UPLOAD_STOPPED = -1;
 
 // Settles how much to read from the option string's address and points the device there.
 int64_t prepare_addressed_upload(const dfu_interface& dif, int64_t total) {
@@ -57,14 +58,14 @@ int64_t prepare_unaddressed_upload(int64_t total) {
     return total;
 }
 
-// Block numbers are 16 bits on the wire; past the last one the device would be asked for
-// memory it has already sent.
-[[noreturn]] void fail_block_number_wrap(int64_t received) {
+// Block numbers are 16 bits on the wire: past the last one the device would be asked for
+// memory from the start of the upload again.
+int stop_before_block_numbers_wrap() {
     std::fprintf(stderr,
-                 "Upload stopped after %lli bytes: the next block number would not fit in 16 "
-                 "bits\n",
-                 static_cast<long long>(received));
-    end_engine_call(EX_IOERR);
+                 "Upload stopped after block %u: block numbers would wrap; read the rest "
+                 "with an upload from the next address\n",
+                 LAST_BLOCK_NUMBER);
+    return UPLOAD_STOPPED;
 }
 
 } // namespace
@@ -82,7 +83,7 @@ int dfuse_do_upload(const dfu_interface& dif, int transfer_size, int fd,
     int64_t received = 0;
     for (uint32_t block = DFUSE_DATA_BLOCK;; ++block) {
         if (block > LAST_BLOCK_NUMBER)
-            fail_block_number_wrap(received);
+            return stop_before_block_numbers_wrap();
         const auto asked =
             static_cast<uint16_t>(std::min<int64_t>(transfer_size, total - received));
         const int count = dfu_upload(dif.handle.get(), dif.interface_number, asked,
