@@ -63,7 +63,7 @@ class Listing : public ::testing::Test {
   protected:
     sim::bus bus;
 
-    void TearDown() override { EXPECT_TRUE(bus.handler_failures().empty()); }
+    void TearDown() override { EXPECT_EQ(bus.handler_failures(), std::vector<std::string>()); }
 };
 
 TEST_F(Listing, EmptyBusListsNothing) {
@@ -206,7 +206,7 @@ probe_outcome probe_devices_on(const std::vector<sim::device_config>& devices,
         outcome.records.push_back({r->func_descriptor, r->mode_flags, r->alt_name, r->serial_name});
     disconnect_devices();
     libusb_exit(context);
-    EXPECT_TRUE(bus.handler_failures().empty());
+    EXPECT_EQ(bus.handler_failures(), std::vector<std::string>());
     return outcome;
 }
 

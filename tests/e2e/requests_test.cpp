@@ -12,6 +12,9 @@
 
 #include <libusb.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 // One simulated DFU device, probed and opened as the run sequence would have it.
@@ -24,6 +27,8 @@ class Requests : public ::testing::Test {
 
     dfu_interface& open(const sim::dfu_config& config) {
         device = &bus.plug<sim::dfu_device>("1-" + std::to_string(++port), config);
+        // Far more than a test here sends: a host looping for ever fails fast, saying why.
+        device->set_request_limit(1000);
         EXPECT_EQ(libusb_init(&context), 0);
         probe_devices(context);
         EXPECT_TRUE(dfu_root);
@@ -47,7 +52,7 @@ class Requests : public ::testing::Test {
 
     void TearDown() override {
         close();
-        EXPECT_TRUE(bus.handler_failures().empty());
+        EXPECT_EQ(bus.handler_failures(), std::vector<std::string>());
     }
 
   private:

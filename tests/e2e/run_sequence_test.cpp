@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <numeric>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -444,16 +443,13 @@ TEST_F(RunSequence, ResetAtTheEndAfterADownload) {
 }
 
 TEST_F(RunSequence, WaitsForADeviceThatArrivesLater) {
-    std::thread plug_later([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        bus.plug<sim::dfu_device>("1-1", plain_device());
-    });
+    clock.after_sleeps(3, [this] { bus.plug<sim::dfu_device>("1-1", plain_device()); });
+
     const engine_result call = call_engine({"-w", "-D", firmware(raw_image(100))});
-    plug_later.join();
 
     EXPECT_EQ(call.result, 0) << call.err;
     EXPECT_TRUE(contains(call.out, "Waiting for device, exit with ctrl-C\n"));
-    EXPECT_GT(clock.sleeps().size(), 1u);
+    EXPECT_GT(clock.sleeps().size(), 3u);
     EXPECT_EQ(clock.sleeps().front(), 20u);
 }
 

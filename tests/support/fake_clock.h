@@ -2,12 +2,16 @@
 
 #include "dfu/clock.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // Puts the engine on a simulated clock while it lives: sleeps return at once and are recorded,
 // and time moves only by what the engine slept (plus an optional step per reading, so that
-// loops that never sleep still see time pass).
+// loops that never sleep still see time pass). An engine that sleeps more than a day of
+// simulated time, or ten million times, is taken to be stuck in a loop: the sleep throws
+// std::runtime_error, which the test framework reports with that reason.
 class fake_clock {
   public:
     explicit fake_clock(int64_t ms_per_reading = 0);
@@ -21,6 +25,9 @@ class fake_clock {
     void set_wall_seconds(int64_t seconds);
     // Every wall-clock reading returns the next second, so no progress report is held back.
     void tick_wall_clock_per_reading();
+    // Runs `action` once, on the engine's thread, when the engine has slept `count` times: an
+    // event that comes while the engine waits, at the same point of every run.
+    void after_sleeps(size_t count, std::function<void()> action);
 
   private:
     engine_clock previous_;
