@@ -172,6 +172,33 @@ TEST_F(Listing, PathAndDeviceNumberFilter) {
     EXPECT_EQ(call_engine({"-n", "99", "-l"}).result, 0);
 }
 
+TEST_F(Listing, ADeviceBeyondEightPortsHasNoPath) {
+    // libusb gives at most the eight port numbers that a path holds; the ninth level has none.
+    std::string port = "1-1";
+    for (int depth = 1; depth < 8; ++depth, port += ".1")
+        bus.plug<sim::usb_device>(port, sim::device_config{});
+    sim::dfu_config eighth;
+    eighth.serial_number = "eighth";
+    bus.plug<sim::dfu_device>(port, eighth);
+    sim::dfu_config ninth;
+    ninth.serial_number = "ninth";
+    bus.plug<sim::dfu_device>(port + ".1", ninth);
+
+    // Twice: whichever order libusb lists them in, a path left from an earlier device would show.
+    for (int call = 0; call < 2; ++call) {
+        const engine_result listed = call_engine({"-l"});
+
+        EXPECT_EQ(listed.result, 2);
+        EXPECT_NE(listed.out.find("path=\"1-1.1.1.1.1.1.1.1\", alt=0, name=\"UNKNOWN\", "
+                                  "serial=\"eighth\""),
+                  std::string::npos)
+            << listed.out;
+        EXPECT_NE(listed.out.find("path=\"\", alt=0, name=\"UNKNOWN\", serial=\"ninth\""),
+                  std::string::npos)
+            << "not the path of another device: " << listed.out;
+    }
+}
+
 // What probing found: the records' fields that a test looks at, and the output.
 struct probe_outcome {
     struct record {
