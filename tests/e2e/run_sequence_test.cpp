@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/prctl.h>
+
 #include <algorithm>
 #include <numeric>
 #include <string>
@@ -320,6 +322,8 @@ TEST_F(RunSequence, UploadOfAnExactMultipleEndsOnTheEmptyBlock) {
 }
 
 TEST_F(RunSequence, AnUploadStopsBeforeItsBlockNumberWraps) {
+    // 65536 requests: a finer timer slack makes each of them cheaper.
+    prctl(PR_SET_TIMERSLACK, 1);
     constexpr size_t block_size = 8;
     constexpr size_t most_blocks = 0x10000;
     sim::dfu_config config = plain_device();
