@@ -1,0 +1,576 @@
+// Engine calls against the simulated TolvekStation PRO boot loader that write DfuSe files of
+// several images and elements, refuse corrupt ones, and read memory back with the DfuSe upload.
+#include "engine/settings.h"
+#include "sim/bus.h"
+#include "sim/dfuse_device.h"
+#include "support/engine_call.h"
+#include "support/fake_clock.h"
+#include "support/firmware_bytes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using sim::dfuse_op;
+using sim::dfuse_op_kind;
+
+constexpr uint32_t FLASH_START = 0x08000000;
+constexpr uint32_t BANK2_START = 0x08080000;
+constexpr uint32_t FLAG_PAGE = 0x0807C000;
+constexpr uint32_t OPTION_BYTES_START = 0x1FFFF800;
+constexpr uint32_t SYSTEM_MEMORY_START = 0x1FFFF000;
+constexpr uint32_t PAGE = 2048;
+constexpr uint32_t FLASH_SIZE = 512 * 1024;
+constexpr size_t TARGET_NAME_SIZE = 255;
+
+// DfuSe files, built from the format alone.
+
+struct element {
+    uint32_t address;
+    bytes data;
+};
+
+struct target {
+    uint8_t alt_setting = 0;
+    std::vector<element> elements;
+    std::optional<bytes> name;            // the start of the 255-byte field; none: unnamed
+    std::optional<int32_t> element_count; // none: the number of elements
+    uint32_t total_size = 0;              // printed only; 0: the size of the elements
+    std::string signature = "Target";
+};
+
+target image_for(uint8_t alt_setting, std::vector<element> elements) {
+    target t;
+    t.alt_setting = alt_setting;
+    t.elements = std::move(elements);
+    return t;
+}
+
+bytes element_header(uint32_t address, uint32_t size) {
+    bytes header;
+    append_le32(header, address);
+    append_le32(header, size);
+    return header;
+}
+
+bytes element_bytes(const element& e) {
+    return concat(element_header(e.address, static_cast<uint32_t>(e.data.size())), e.data);
+}
+
+bytes image_bytes(const target& t) {
+    bytes elements;
+    for (const element& e : t.elements)
+        elements = concat(std::move(elements), element_bytes(e));
+    bytes prefix(t.signature.begin(), t.signature.end());
+    prefix.push_back(t.alt_setting);
+    append_le32(prefix, t.name ? 1 : 0);
+    bytes name = t.name.value_or(bytes{});
+    name.resize(TARGET_NAME_SIZE, 0);
+    prefix = concat(std::move(prefix), name);
+    append_le32(prefix, t.total_size ? t.total_size : static_cast<uint32_t>(elements.size()));
+    append_le32(prefix, static_cast<uint32_t>(
+                            t.element_count.value_or(static_cast<int32_t>(t.elements.size()))));
+    return concat(std::move(prefix), elements);
+}
+
+bytes file_prefix(uint8_t images, const std::string& signature = "DfuSe", uint8_t version = 1) {
+    bytes prefix(signature.begin(), signature.end());
+    prefix.push_back(version);
+    append_le32(prefix, 0); // the image size, which nobody reads
+    prefix.push_back(images);
+    return prefix;
+}
+
+bytes dfuse_payload(const std::vector<target>& targets) {
+    bytes payload = file_prefix(static_cast<uint8_t>(targets.size()));
+    for (const target& t : targets)
+        payload = concat(std::move(payload), image_bytes(t));
+    return payload;
+}
+
+bytes dfuse_file(const bytes& payload) {
+    return with_suffix(payload, {0x2200, 0xdf11, 0x0483, 0x011a});
+}
+
+bytes text_bytes(const std::string& text) {
+    return bytes(text.begin(), text.end());
+}
+
+bytes first_bytes(const bytes& data, size_t length) {
+    return bytes(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(length));
+}
+
+bytes slice(const bytes& data, size_t offset, size_t length) {
+    return bytes(data.begin() + static_cast<std::ptrdiff_t>(offset),
+                 data.begin() + static_cast<std::ptrdiff_t>(offset + length));
+}
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// The simulated devices.
+
+// A second erasable flash bank behind alternate setting 1, so that both images of a file can be
+// written.
+sim::dfuse_config two_bank_station() {
+    sim::dfuse_config config = sim::tolvekstation();
+    config.alternate_names = {"@Internal Flash  /0x08000000/256*002Kg",
+                              "@Bank 2 /0x08080000/64*002Kg"};
+    config.regions = {
+        {FLASH_START, FLASH_SIZE, PAGE, true, true, true, {}},
+        {BANK2_START, 64 * PAGE, PAGE, true, true, true, {}},
+    };
+    return config;
+}
+
+std::string hex(uint32_t value) {
+    char text[11];
+    std::snprintf(text, sizeof text, "0x%08x", value);
+    return text;
+}
+
+std::string selection(uint32_t alt_setting) {
+    return "alt " + std::to_string(alt_setting);
+}
+
+std::string erase(uint32_t address) {
+    return "erase " + hex(address);
+}
+
+std::string write(uint32_t address, size_t length) {
+    return "write " + hex(address) + " +" + std::to_string(length);
+}
+
+uint32_t le32_at(const bytes& data, size_t at) {
+    return static_cast<uint32_t>(data[at]) | static_cast<uint32_t>(data[at + 1]) << 8 |
+           static_cast<uint32_t>(data[at + 2]) << 16 | static_cast<uint32_t>(data[at + 3]) << 24;
+}
+
+bool is_dnload(const sim::log_entry& e) {
+    return e.kind == sim::event_kind::control && e.setup.request_type == 0x21 &&
+           e.setup.request == 1 && !e.data.empty();
+}
+
+// What the device was told to do to its memory, read off the wire in order: selections of an
+// alternate setting, page erases, and data blocks at the address they land on.
+std::vector<std::string> timeline(const sim::dfuse_device& device) {
+    std::vector<std::string> steps;
+    uint32_t pointer = 0;
+    for (const sim::log_entry& e : device.log()) {
+        if (e.kind == sim::event_kind::set_interface) {
+            steps.push_back(selection(e.value));
+        } else if (is_dnload(e) && e.setup.value == 0 && e.data.size() == 5) {
+            if (e.data[0] == 0x21)
+                pointer = le32_at(e.data, 1);
+            else if (e.data[0] == 0x41)
+                steps.push_back(erase(le32_at(e.data, 1)));
+        } else if (is_dnload(e) && e.setup.value >= 2) {
+            steps.push_back(write(pointer + (e.setup.value - 2u) * PAGE, e.data.size()));
+        }
+    }
+    return steps;
+}
+
+std::vector<std::string> steps_starting(const std::vector<std::string>& steps,
+                                        const std::string& prefix) {
+    std::vector<std::string> picked;
+    std::copy_if(steps.begin(), steps.end(), std::back_inserter(picked),
+                 [&](const std::string& s) { return s.rfind(prefix, 0) == 0; });
+    return picked;
+}
+
+bool changes_memory(const dfuse_op& o) {
+    return o.kind == dfuse_op_kind::erase_page || o.kind == dfuse_op_kind::mass_erase ||
+           o.kind == dfuse_op_kind::write || o.kind == dfuse_op_kind::read_unprotect;
+}
+
+bool memory_untouched(const sim::dfuse_device& device) {
+    const std::vector<dfuse_op> log = device.dfuse_log();
+    return std::none_of(log.begin(), log.end(), changes_memory);
+}
+
+struct upload_request {
+    uint16_t block;
+    uint16_t length;
+    bool operator==(const upload_request& other) const {
+        return block == other.block && length == other.length;
+    }
+};
+
+void PrintTo(const upload_request& r, std::ostream* os) {
+    *os << "{block " << r.block << ", " << r.length << " bytes}";
+}
+
+std::vector<upload_request> upload_requests(const sim::dfuse_device& device) {
+    std::vector<upload_request> requests;
+    for (const sim::log_entry& e : device.control_requests())
+        if (e.setup.request_type == 0xa1 && e.setup.request == 2)
+            requests.push_back({e.setup.value, e.setup.length});
+    return requests;
+}
+
+dfuse_op op(dfuse_op_kind kind, uint32_t address = 0, uint32_t length = 0) {
+    dfuse_op o;
+    o.kind = kind;
+    o.address = address;
+    o.length = length;
+    return o;
+}
+
+// A region after page-aligned elements were written into it: their pages erased, their data
+// in place, the rest as before.
+bytes after_writing(bytes region, uint32_t region_start, const std::vector<element>& elements) {
+    for (const element& e : elements) {
+        const size_t offset = e.address - region_start;
+        const size_t erased = (e.data.size() + PAGE - 1) / PAGE * PAGE;
+        std::fill_n(region.begin() + static_cast<std::ptrdiff_t>(offset), erased, uint8_t{0xff});
+        std::copy(e.data.begin(), e.data.end(),
+                  region.begin() + static_cast<std::ptrdiff_t>(offset));
+    }
+    return region;
+}
+
+class DfuSeEngineCall : public ::testing::Test {
+  protected:
+    sim::bus bus;
+    fake_clock clock;
+    temporary_directory files;
+
+    void SetUp() override {
+        match_vendor = match_product = match_vendor_dfu = match_product_dfu = -1;
+        match_iface_alt_index = -1;
+        match_iface_alt_name.reset();
+    }
+
+    void TearDown() override { EXPECT_TRUE(bus.handler_failures().empty()); }
+
+    sim::dfuse_device& plug(sim::dfuse_config config = sim::tolvekstation()) {
+        if (device_)
+            bus.unplug(*device_);
+        config.request_limit = 20000;
+        device_ = &bus.plug<sim::dfuse_device>("1-" + std::to_string(++port_), config);
+        return *device_;
+    }
+
+    std::string stored(const bytes& content, const std::string& name = "firmware.dfu") {
+        const std::string path = files.path(name);
+        write_file(path, content);
+        return path;
+    }
+
+    // A DfuSe file download without -a: every alternate setting of the device is a record.
+    engine_result download(const bytes& payload, std::vector<std::string> extra = {}) {
+        std::vector<std::string> arguments{"-d", "0483:df11"};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        arguments.push_back("-D");
+        arguments.push_back(stored(dfuse_file(payload)));
+        return call_engine(arguments);
+    }
+
+    engine_result upload(std::vector<std::string> arguments, const std::string& path) {
+        arguments.insert(arguments.begin(), {"-d", "0483:df11"});
+        arguments.push_back("-U");
+        arguments.push_back(path);
+        return call_engine(arguments);
+    }
+
+  private:
+    sim::dfuse_device* device_ = nullptr;
+    int port_ = 0;
+};
+
+using DfuSeFile = DfuSeEngineCall;
+using DfuSeUpload = DfuSeEngineCall;
+
+TEST_F(DfuSeFile, WritesEachImageAfterSelectingItsAlternateSetting) {
+    sim::dfuse_device& device = plug(two_bank_station());
+    const bytes flash_before = device.flash();
+    const bytes bank2_before = device.region(BANK2_START);
+    const std::vector<element> bank1{{FLASH_START, raw_image(3000)},
+                                     {FLASH_START + 8 * PAGE, raw_image(40)}};
+    const std::vector<element> bank2{{BANK2_START + PAGE, raw_image(100)}};
+
+    const engine_result call = download(dfuse_payload({image_for(0, bank1), image_for(1, bank2)}));
+
+    ASSERT_EQ(call.result, 0) << call.err;
+    EXPECT_TRUE(contains(call.out, "Multiple alternate interfaces for DfuSe file\n"));
+    EXPECT_TRUE(contains(call.out, "File contains 2 DFU images\n"));
+    EXPECT_TRUE(contains(call.out, "Setting Alternate Interface #1 ...\n"));
+    EXPECT_TRUE(contains(call.out, "Done parsing DfuSe file\n"));
+    EXPECT_EQ(call.err, "");
+    EXPECT_TRUE(device.flash() == after_writing(flash_before, FLASH_START, bank1));
+    EXPECT_TRUE(device.region(BANK2_START) == after_writing(bank2_before, BANK2_START, bank2));
+    const std::vector<std::string> expected{
+        selection(0),
+        erase(FLASH_START),
+        erase(FLASH_START + 8 * PAGE),
+        erase(FLASH_START),
+        erase(FLASH_START + PAGE),
+        write(FLASH_START, PAGE),
+        write(FLASH_START + PAGE, 3000 - PAGE),
+        erase(FLASH_START + 8 * PAGE),
+        write(FLASH_START + 8 * PAGE, 40),
+        selection(1),
+        erase(BANK2_START + PAGE),
+        write(BANK2_START + PAGE, 100),
+    };
+    std::vector<std::string> steps = timeline(device);
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps.front(), selection(0)) << "claiming the interface";
+    steps.erase(steps.begin());
+    EXPECT_EQ(steps, expected);
+}
+// The start pages are erased before any element is written, from the last element on with
+// reverse-erase; the elements are written in file order either way. The elements are not in
+// address order, so neither order can come from sorting.
+TEST_F(DfuSeFile, ErasesTheStartPagesOfAllElementsBeforeWritingThem) {
+    const std::vector<element> elements{{FLASH_START + 4 * PAGE, raw_image(100)},
+                                        {FLASH_START + PAGE, raw_image(200)},
+                                        {FLASH_START + 12 * PAGE, raw_image(300)}};
+    struct case_row {
+        std::vector<std::string> options;
+        std::vector<uint32_t> erase_order;
+    };
+    const case_row cases[] = {
+        {{}, {0, 1, 2}},
+        {{"-s", ":reverse-erase"}, {2, 1, 0}},
+    };
+    for (const case_row& row : cases) {
+        SCOPED_TRACE(row.options.empty() ? "standard order" : "reverse-erase");
+        sim::dfuse_device& device = plug();
+        const bytes flash_before = device.flash();
+
+        const engine_result call = download(dfuse_payload({image_for(0, elements)}), row.options);
+
+        ASSERT_EQ(call.result, 0) << call.err;
+        std::vector<std::string> start_erases;
+        for (const uint32_t e : row.erase_order)
+            start_erases.push_back(erase(elements[e].address));
+        const std::vector<std::string> steps = timeline(device);
+        const auto selected = std::find(steps.begin() + 1, steps.end(), selection(0));
+        ASSERT_GE(steps.end() - selected, 4);
+        EXPECT_EQ(std::vector<std::string>(selected + 1, selected + 4), start_erases);
+        EXPECT_EQ(steps_starting(steps, "write"),
+                  (std::vector<std::string>{write(elements[0].address, 100),
+                                            write(elements[1].address, 200),
+                                            write(elements[2].address, 300)}));
+        const bytes expected = after_writing(flash_before, FLASH_START, elements);
+        EXPECT_TRUE(slice(device.flash(), 0, FLAG_PAGE - FLASH_START) ==
+                    slice(expected, 0, FLAG_PAGE - FLASH_START));
+    }
+}
+
+// Only alternate setting 0 is found with -a 0: the image for bank 2 is read past and the next
+// image is found and written.
+TEST_F(DfuSeFile, SkipsAnImageForAnAlternateSettingThatWasNotFound) {
+    sim::dfuse_device& device = plug(two_bank_station());
+    const bytes flash_before = device.flash();
+    const bytes bank2_before = device.region(BANK2_START);
+    const std::vector<element> bank1{{FLASH_START, raw_image(500)}};
+
+    const engine_result call = download(
+        dfuse_payload(
+            {image_for(1, {{BANK2_START, raw_image(3000)}, {BANK2_START + 4 * PAGE, raw_image(9)}}),
+             image_for(0, bank1)}),
+        {"-a", "0"});
+
+    ASSERT_EQ(call.result, 0) << call.err;
+    EXPECT_EQ(call.err, "No alternate setting 1 (skipping elements)\n");
+    EXPECT_TRUE(contains(call.out, "Parsing element 2, address = 0x08082000, size = 9\n"));
+    EXPECT_TRUE(contains(call.out, "Done parsing DfuSe file\n"));
+    EXPECT_TRUE(device.region(BANK2_START) == bank2_before);
+    EXPECT_TRUE(device.flash() == after_writing(flash_before, FLASH_START, bank1));
+}
+
+TEST_F(DfuSeFile, TwoImagesForOneAlternateSettingAreBothWritten) {
+    sim::dfuse_device& device = plug();
+    const bytes flash_before = device.flash();
+    const std::vector<element> first{{FLASH_START + 2 * PAGE, raw_image(10)}};
+    const std::vector<element> second{{FLASH_START + 6 * PAGE, raw_image(20)}};
+
+    const engine_result call = download(dfuse_payload({image_for(0, first), image_for(0, second)}));
+
+    ASSERT_EQ(call.result, 0) << call.err;
+    const std::vector<std::string> expected{selection(0),
+                                            selection(0),
+                                            erase(first[0].address),
+                                            write(first[0].address, 10),
+                                            selection(0),
+                                            erase(second[0].address),
+                                            write(second[0].address, 20)};
+    EXPECT_EQ(timeline(device), expected);
+    std::vector<element> both = first;
+    both.insert(both.end(), second.begin(), second.end());
+    EXPECT_TRUE(device.flash() == after_writing(flash_before, FLASH_START, both));
+}
+
+// The smallest accepted payload, 293 bytes, with no image in it.
+TEST_F(DfuSeFile, AFileWithoutImagesLeavesAllItsBytesOver) {
+    sim::dfuse_device& device = plug();
+
+    const engine_result call = download(concat(file_prefix(0), raw_image(282)));
+
+    EXPECT_EQ(call.result, 0) << call.err;
+    EXPECT_TRUE(contains(call.err, "282 bytes leftover\n")) << call.err;
+    EXPECT_TRUE(contains(call.out, "File contains 0 DFU images\nDone parsing DfuSe file\n"))
+        << call.out;
+    EXPECT_TRUE(memory_untouched(device));
+}
+
+// An image without elements takes only its target prefix: the image behind it is read right
+// after it and written.
+TEST_F(DfuSeFile, AnImageWithoutElementsWritesNothing) {
+    const std::vector<element> next{{FLASH_START + 3 * PAGE, raw_image(64)}};
+    for (const int32_t count : {0, -1, std::numeric_limits<int32_t>::min()}) {
+        SCOPED_TRACE(count);
+        sim::dfuse_device& device = plug();
+        target empty = image_for(0, {});
+        empty.element_count = count;
+        empty.total_size = 4096;
+
+        const engine_result call = download(dfuse_payload({empty, image_for(0, next)}));
+
+        ASSERT_EQ(call.result, 0) << call.err;
+        EXPECT_FALSE(contains(call.err, "leftover")) << call.err;
+        EXPECT_TRUE(contains(call.out, "Image for alternate setting 0, (" + std::to_string(count) +
+                                           " elements, total size = 4096)\nSetting Alternate "
+                                           "Interface #0 ...\nParsing DFU image 2\n"))
+            << call.out;
+        EXPECT_EQ(steps_starting(timeline(device), "write"),
+                  std::vector<std::string>{write(next[0].address, 64)});
+    }
+}
+
+// The name is printed up to its first NUL and never beyond its 255 bytes; the total size after
+// it is made of letters, so reading on would show in the text.
+TEST_F(DfuSeFile, PrintsTargetNamesWithinTheirField) {
+    struct case_row {
+        std::optional<bytes> name;
+        std::string line;
+    };
+    const std::string full(TARGET_NAME_SIZE, 'N');
+    const case_row cases[] = {
+        {std::nullopt, "No target name\n"},
+        {text_bytes("Internal Flash"), "Target name: Internal Flash\n"},
+        {text_bytes(full), "Target name: " + full + "\n"},
+    };
+    for (const case_row& row : cases) {
+        SCOPED_TRACE(row.line);
+        plug();
+        target named = image_for(0, {{FLASH_START, raw_image(16)}});
+        named.name = row.name;
+        named.total_size = 0x5a5a5a5a;
+
+        const engine_result call = download(dfuse_payload({named}));
+
+        ASSERT_EQ(call.result, 0) << call.err;
+        EXPECT_TRUE(contains(call.out,
+                             "Parsing DFU image 1\n" + row.line + "Image for alternate setting 0"))
+            << call.out;
+    }
+}
+
+// A file the engine refuses leaves the device as it was: nothing erased, nothing written.
+TEST_F(DfuSeFile, RefusesBadFilesBeforeTouchingTheDevice) {
+    const bytes data16 = raw_image(16);
+    const element valid{FLASH_START, data16};
+    target two_elements = image_for(0, {valid});
+    two_elements.element_count = 2;
+    target misnamed = image_for(0, {valid});
+    misnamed.signature = "Tarbet";
+    struct case_row {
+        const char* what;
+        bytes payload;
+        std::vector<std::string> options;
+        int32_t result;
+        std::string message;
+    };
+    const case_row cases[] = {
+        {"payload of 292 bytes",
+         first_bytes(dfuse_payload({image_for(0, {{FLASH_START, {}}})}), 292),
+         {},
+         65,
+         "File too small for a DfuSe file\n"},
+        {"file signature",
+         concat(file_prefix(1, "DfuSx"), image_bytes(image_for(0, {valid}))),
+         {},
+         65,
+         "No valid DfuSe signature\n"},
+        {"format version 2",
+         concat(file_prefix(1, "DfuSe", 2), image_bytes(image_for(0, {valid}))),
+         {},
+         65,
+         "DFU format revision 2 not supported\n"},
+        {"target signature", dfuse_payload({misnamed}), {}, 65, "No valid target signature\n"},
+        {"second target prefix past the end",
+         concat(concat(file_prefix(2), image_bytes(image_for(0, {}))), bytes(8, 0)),
+         {},
+         66,
+         "Corrupt DfuSe file: Cannot read 274 bytes from 8 bytes\n"},
+        {"element header past the end",
+         concat(concat(file_prefix(1), image_bytes(two_elements)), bytes(4, 0)),
+         {},
+         66,
+         "Corrupt DfuSe file: Cannot read 8 bytes from 4 bytes\n"},
+        {"second element's data past the end",
+         concat(concat(concat(file_prefix(1), image_bytes(two_elements)),
+                       element_header(FLASH_START + PAGE, 100)),
+                bytes(50, 0)),
+         {},
+         66,
+         "Corrupt DfuSe file: Cannot read 100 bytes from 50 bytes\n"},
+        {"second element wraps past 0xffffffff",
+         dfuse_payload({image_for(0, {valid, {0xffffff00, raw_image(512)}})}),
+         {},
+         65,
+         "runs past the end of the address space"},
+        {"element aimed at the option bytes, which cannot be erased",
+         dfuse_payload({image_for(1, {{OPTION_BYTES_START, data16}})}),
+         {},
+         64,
+         "Page at 0x1ffff800 can not be erased\n"},
+        {"DfuSe file with an address",
+         dfuse_payload({image_for(0, {valid})}),
+         {"-s", "0x08000000"},
+         64,
+         "This is a DfuSe file, not meant for raw download\n"},
+    };
+    for (const case_row& row : cases) {
+        SCOPED_TRACE(row.what);
+        sim::dfuse_device& device = plug();
+        const bytes flash_before = device.flash();
+        const bytes option_bytes_before = device.option_bytes();
+
+        const engine_result call = download(row.payload, row.options);
+
+        EXPECT_EQ(call.result, row.result) << call.err;
+        EXPECT_TRUE(contains(call.err, row.message)) << call.err;
+        EXPECT_TRUE(memory_untouched(device));
+        EXPECT_TRUE(device.flash() == flash_before);
+        EXPECT_TRUE(device.option_bytes() == option_bytes_before);
+    }
+}
+
+TEST_F(DfuSeFile, ARawFileWithoutAnAddressIsRefused) {
+    sim::dfuse_device& device = plug();
+    const bytes flash_before = device.flash();
+    const std::string path = stored(raw_image(4096), "raw.bin");
+
+    const engine_result call = call_engine({"-d", "0483:df11", "-a", "0", "-D", path});
+
+    EXPECT_EQ(call.result, 64);
+    EXPECT_TRUE(contains(call.err, "Only DfuSe file version 1.1a is supported\n")) << call.err;
+    EXPECT_TRUE(memory_untouched(device));
+    EXPECT_TRUE(device.flash() == flash_before);
+}
+
+} // namespace
