@@ -533,6 +533,11 @@ TEST_F(DfuSeFile, RefusesBadFilesBeforeTouchingTheDevice) {
          {},
          65,
          "runs past the end of the address space"},
+        {"element ending at 0xffffffff, which does not wrap",
+         dfuse_payload({image_for(0, {{0xffffff00, raw_image(256)}})}),
+         {},
+         64,
+         "Page at 0xffffff00 can not be erased\n"},
         {"element aimed at the option bytes, which cannot be erased",
          dfuse_payload({image_for(1, {{OPTION_BYTES_START, data16}})}),
          {},
@@ -571,6 +576,196 @@ TEST_F(DfuSeFile, ARawFileWithoutAnAddressIsRefused) {
     EXPECT_TRUE(contains(call.err, "Only DfuSe file version 1.1a is supported\n")) << call.err;
     EXPECT_TRUE(memory_untouched(device));
     EXPECT_TRUE(device.flash() == flash_before);
+}
+
+TEST_F(DfuSeUpload, ReadsToTheEndOfTheSegmentWithoutALength) {
+    sim::dfuse_device& device = plug();
+    const std::string path = files.path("flash.bin");
+
+    const engine_result call = upload({"-a", "0", "-s", "0x08000000"}, path);
+
+    ASSERT_EQ(call.result, 0) << call.err;
+    EXPECT_TRUE(contains(call.out, "Limiting upload to end of memory segment, 524288 bytes\n"));
+    EXPECT_TRUE(read_file_bytes(path) == device.flash());
+    const std::vector<upload_request> requests = upload_requests(device);
+    ASSERT_EQ(requests.size(), FLASH_SIZE / PAGE);
+    EXPECT_EQ(requests.back(), (upload_request{FLASH_SIZE / PAGE + 1, PAGE}));
+}
+
+// The device's pointer starts elsewhere: only the SET_ADDRESS makes the data come from the
+// option string's address.
+TEST_F(DfuSeUpload, ReadsALengthInBlocksFromTheAddress) {
+    sim::dfuse_config config = sim::tolvekstation();
+    config.initial_address_pointer = FLASH_START + 0x10000;
+    sim::dfuse_device& device = plug(config);
+    const std::string path = files.path("part.bin");
+
+    const engine_result call = upload({"-a", "0", "-s", "0x08000000:5000"}, path);
+
+    ASSERT_EQ(call.result, 0) << call.err;
+    EXPECT_EQ(upload_requests(device),
+              (std::vector<upload_request>{{2, 2048}, {3, 2048}, {4, 904}}));
+    const std::vector<dfuse_op> expected{op(dfuse_op_kind::set_address, FLASH_START),
+                                         op(dfuse_op_kind::upload, FLASH_START, 2048),
+                                         op(dfuse_op_kind::upload, FLASH_START + PAGE, 2048),
+                                         op(dfuse_op_kind::upload, FLASH_START + 2 * PAGE, 904)};
+    EXPECT_EQ(device.dfuse_log(), expected);
+    EXPECT_TRUE(read_file_bytes(path) == first_bytes(device.flash(), 5000));
+}
+
+TEST_F(DfuSeUpload, ReadsTheOtherMemoriesThroughTheirAlternateSettings) {
+    struct case_row {
+        const char* alt_setting;
+        const char* address;
+        uint32_t start;
+        uint32_t size;
+    };
+    const case_row cases[] = {
+        {"1", "0x1FFFF800", OPTION_BYTES_START, 16},
+        {"2", "0x1FFFF000", SYSTEM_MEMORY_START, 2048},
+    };
+    for (const case_row& row : cases) {
+        SCOPED_TRACE(row.address);
+        sim::dfuse_device& device = plug();
+        const std::string path = files.path(std::string("memory-") + row.alt_setting + ".bin");
+
+        const engine_result call = upload({"-a", row.alt_setting, "-s", row.address}, path);
+
+        ASSERT_EQ(call.result, 0) << call.err;
+        EXPECT_TRUE(contains(call.out, "Limiting upload to end of memory segment, " +
+                                           std::to_string(row.size) + " bytes\n"));
+        EXPECT_TRUE(read_file_bytes(path) == device.region(row.start));
+    }
+}
+
+TEST_F(DfuSeUpload, RefusesAnAddressThatIsNotReadable) {
+    struct case_row {
+        const char* what;
+        const char* layout;
+        const char* address;
+        const char* message;
+    };
+    const case_row cases[] = {
+        {"outside every segment", "@Internal Flash  /0x08000000/256*002Kg", "0x20000000",
+         "Page at 0x20000000 is not readable\n"},
+        {"in a segment without read access", "@Internal Flash  /0x08000000/256*002Kf", "0x08000800",
+         "Page at 0x08000800 is not readable\n"},
+    };
+    for (const case_row& row : cases) {
+        SCOPED_TRACE(row.what);
+        sim::dfuse_config config = sim::tolvekstation();
+        config.alternate_names[0] = row.layout;
+        sim::dfuse_device& device = plug(config);
+
+        const engine_result call =
+            upload({"-a", "0", "-s", row.address}, files.path(std::string(row.what) + ".bin"));
+
+        EXPECT_EQ(call.result, 64);
+        EXPECT_EQ(call.err, row.message);
+        EXPECT_TRUE(upload_requests(device).empty());
+    }
+}
+
+// The layout of alternate setting 0 covers half the flash; force reads beyond it.
+TEST_F(DfuSeUpload, ForceReadsOutsideTheLayoutForALimitedLength) {
+    sim::dfuse_config config = sim::tolvekstation();
+    config.alternate_names[0] = "@Internal Flash  /0x08000000/128*002Kg";
+    sim::dfuse_device& device = plug(config);
+    const std::string path = files.path("beyond.bin");
+
+    const engine_result call = upload({"-a", "0", "-s", "0x08040000:force"}, path);
+
+    ASSERT_EQ(call.result, 0) << call.err;
+    EXPECT_TRUE(contains(call.out, "Limiting upload to 16384 bytes\n")) << call.out;
+    EXPECT_TRUE(read_file_bytes(path) == slice(device.flash(), 0x40000, 16384));
+}
+
+// Without an address the data comes from wherever the device's pointer stands.
+TEST_F(DfuSeUpload, WithoutAnAddressReadsFromTheDevicePointer) {
+    struct case_row {
+        std::vector<std::string> options;
+        uint32_t length;
+        bool unbound;
+    };
+    const case_row cases[] = {
+        {{}, 16384, true},
+        {{"-s", ":5000"}, 5000, false},
+    };
+    for (const case_row& row : cases) {
+        SCOPED_TRACE(row.length);
+        sim::dfuse_config config = sim::tolvekstation();
+        config.initial_address_pointer = FLASH_START + 0x10000;
+        sim::dfuse_device& device = plug(config);
+        const std::string path = files.path("pointer-" + std::to_string(row.length) + ".bin");
+        std::vector<std::string> arguments{"-a", "0"};
+        arguments.insert(arguments.end(), row.options.begin(), row.options.end());
+
+        const engine_result call = upload(arguments, path);
+
+        ASSERT_EQ(call.result, 0) << call.err;
+        EXPECT_EQ(contains(call.err, "Unbound upload not supported on DfuSe devices\n"),
+                  row.unbound)
+            << call.err;
+        EXPECT_TRUE(contains(call.out, "Limiting default upload to " + std::to_string(row.length) +
+                                           " bytes\n"));
+        EXPECT_TRUE(read_file_bytes(path) == slice(device.flash(), 0x10000, row.length));
+        const std::vector<dfuse_op> log = device.dfuse_log();
+        EXPECT_TRUE(std::none_of(log.begin(), log.end(), [](const dfuse_op& o) {
+            return o.kind == dfuse_op_kind::set_address;
+        }));
+    }
+}
+
+TEST_F(DfuSeUpload, KeepsAnExistingOutputFile) {
+    sim::dfuse_device& device = plug();
+    const bytes earlier = raw_image(100);
+    const std::string path = stored(earlier, "existing.bin");
+
+    const engine_result call = upload({"-a", "0", "-s", "0x08000000:4096"}, path);
+
+    EXPECT_EQ(call.result, 73);
+    EXPECT_TRUE(contains(call.err, "Cannot open file " + path + " for writing\n")) << call.err;
+    EXPECT_TRUE(upload_requests(device).empty());
+    EXPECT_TRUE(read_file_bytes(path) == earlier);
+}
+
+// A failed block ends the upload with what came before it, and the leave is not sent.
+TEST_F(DfuSeUpload, AFailedBlockEndsTheUploadWithoutLeaving) {
+    sim::dfuse_device& device = plug();
+    sim::fault stall;
+    stall.on = sim::dfu_upload;
+    stall.after = 1;
+    device.inject(stall);
+    const std::string path = files.path("broken.bin");
+
+    const engine_result call = upload({"-a", "0", "-s", "0x08000000:8192:leave"}, path);
+
+    EXPECT_EQ(call.result, 74);
+    EXPECT_TRUE(contains(call.err,
+                         "dfuse_upload: libusb_control_transfer returned -9 (LIBUSB_ERROR_PIPE)\n"))
+        << call.err;
+    EXPECT_FALSE(contains(call.out, "Submitting leave request"));
+    const std::vector<dfuse_op> log = device.dfuse_log();
+    EXPECT_TRUE(std::none_of(log.begin(), log.end(),
+                             [](const dfuse_op& o) { return o.kind == dfuse_op_kind::leave; }));
+    EXPECT_TRUE(read_file_bytes(path) == first_bytes(device.flash(), PAGE));
+}
+
+TEST_F(DfuSeUpload, LeavesDfuModeAfterwardsWhenAsked) {
+    sim::dfuse_device& device = plug();
+    const std::string path = files.path("then-leave.bin");
+
+    const engine_result call = upload({"-a", "0", "-s", "0x08000000:4096:leave"}, path);
+
+    ASSERT_EQ(call.result, 0) << call.err;
+    EXPECT_TRUE(contains(call.out, "Submitting leave request...\n"));
+    EXPECT_TRUE(read_file_bytes(path) == first_bytes(device.flash(), 4096));
+    const std::vector<dfuse_op> log = device.dfuse_log();
+    ASSERT_GE(log.size(), 3u);
+    const std::vector<dfuse_op> tail(log.end() - 3, log.end());
+    EXPECT_EQ(tail, (std::vector<dfuse_op>{op(dfuse_op_kind::upload, FLASH_START + PAGE, PAGE),
+                                           op(dfuse_op_kind::set_address, FLASH_START),
+                                           op(dfuse_op_kind::leave, FLASH_START)}));
 }
 
 } // namespace
