@@ -11,8 +11,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -188,6 +190,12 @@ std::vector<std::string> steps_starting(const std::vector<std::string>& steps,
     return picked;
 }
 
+std::vector<std::string> concat_steps(std::vector<std::string> head,
+                                      const std::vector<std::string>& tail) {
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+}
+
 bool changes_memory(const dfuse_op& o) {
     return o.kind == dfuse_op_kind::erase_page || o.kind == dfuse_op_kind::mass_erase ||
            o.kind == dfuse_op_kind::write || o.kind == dfuse_op_kind::read_unprotect;
@@ -329,6 +337,7 @@ TEST_F(DfuSeFile, WritesEachImageAfterSelectingItsAlternateSetting) {
     steps.erase(steps.begin());
     EXPECT_EQ(steps, expected);
 }
+
 // The start pages are erased before any element is written, from the last element on with
 // reverse-erase; the elements are written in file order either way. The elements are not in
 // address order, so neither order can come from sorting.
@@ -355,14 +364,16 @@ TEST_F(DfuSeFile, ErasesTheStartPagesOfAllElementsBeforeWritingThem) {
         std::vector<std::string> start_erases;
         for (const uint32_t e : row.erase_order)
             start_erases.push_back(erase(elements[e].address));
+        // The selection made when claiming the interface and the image's own come first.
         const std::vector<std::string> steps = timeline(device);
-        const auto selected = std::find(steps.begin() + 1, steps.end(), selection(0));
-        ASSERT_GE(steps.end() - selected, 4);
-        EXPECT_EQ(std::vector<std::string>(selected + 1, selected + 4), start_erases);
+        ASSERT_GE(steps.size(), 5u);
+        EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.begin() + 5),
+                  concat_steps({selection(0), selection(0)}, start_erases));
         EXPECT_EQ(steps_starting(steps, "write"),
                   (std::vector<std::string>{write(elements[0].address, 100),
                                             write(elements[1].address, 200),
                                             write(elements[2].address, 300)}));
+        // Reverse-erase also erases the success flag page; the flash below it is compared.
         const bytes expected = after_writing(flash_before, FLASH_START, elements);
         EXPECT_TRUE(slice(device.flash(), 0, FLAG_PAGE - FLASH_START) ==
                     slice(expected, 0, FLAG_PAGE - FLASH_START));
