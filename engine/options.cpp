@@ -116,9 +116,10 @@ void parse_serials(const char* text) {
     match_serial_dfu = text_or_none(comma + 1);
 }
 
-// The usable values of each numeric option; anything else is refused rather than cut to fit.
+// Configuration values, interface positions, alternate settings and device addresses are 8-bit.
 constexpr int32_t LARGEST_8_BIT = 0xff;
 
+// A number cut to fit would match something else, or anything when negative: refused instead.
 [[noreturn]] void refuse_out_of_range(const char* name, int32_t lowest, int32_t highest) {
     std::fprintf(stderr, "The argument of --%s must lie between %d and %d\n\n", name, lowest,
                  highest);
