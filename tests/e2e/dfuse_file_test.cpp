@@ -1,5 +1,6 @@
 // Engine calls against the simulated TolvekStation PRO boot loader that write DfuSe files of
 // several images and elements, refuse corrupt ones, and read memory back with the DfuSe upload.
+#include "dfu/progress.h"
 #include "engine/settings.h"
 #include "sim/bus.h"
 #include "sim/dfuse_device.h"
@@ -246,6 +247,37 @@ bytes after_writing(bytes region, uint32_t region_start, const std::vector<eleme
     }
     return region;
 }
+
+struct progress_report {
+    uint64_t done;
+    uint64_t total;
+    bool operator==(const progress_report& other) const {
+        return done == other.done && total == other.total;
+    }
+};
+
+void PrintTo(const progress_report& r, std::ostream* os) {
+    *os << "{" << r.done << " of " << r.total << "}";
+}
+
+std::vector<progress_report> upload_reports;
+
+void record_upload_report(const char* text, uint64_t done, uint64_t total) {
+    if (std::string(text) == "Upload")
+        upload_reports.push_back({done, total});
+}
+
+// Records the upload's progress reports while it lives.
+class recorded_upload_progress {
+  public:
+    recorded_upload_progress() {
+        upload_reports.clear();
+        register_progress_callback(record_upload_report);
+    }
+    ~recorded_upload_progress() { register_progress_callback(nullptr); }
+    recorded_upload_progress(const recorded_upload_progress&) = delete;
+    recorded_upload_progress& operator=(const recorded_upload_progress&) = delete;
+};
 
 class DfuSeEngineCall : public ::testing::Test {
   protected:
@@ -649,6 +681,21 @@ TEST_F(DfuSeUpload, ReadsTheOtherMemoriesThroughTheirAlternateSettings) {
     }
 }
 
+// The option bytes end after 16 of the 100 bytes asked for: the short block is the last one.
+TEST_F(DfuSeUpload, AShortBlockEndsTheUpload) {
+    clock.tick_wall_clock_per_reading();
+    sim::dfuse_device& device = plug();
+    const std::string path = files.path("option-bytes.bin");
+    const recorded_upload_progress progress;
+
+    const engine_result call = upload({"-a", "1", "-s", "0x1FFFF800:100"}, path);
+
+    ASSERT_EQ(call.result, 0) << call.err;
+    EXPECT_EQ(upload_requests(device), (std::vector<upload_request>{{2, 100}}));
+    EXPECT_TRUE(read_file_bytes(path) == device.option_bytes());
+    EXPECT_EQ(upload_reports, (std::vector<progress_report>{{0, 1}, {16, 16}}));
+}
+
 TEST_F(DfuSeUpload, RefusesAnAddressThatIsNotReadable) {
     struct case_row {
         const char* what;
@@ -737,6 +784,7 @@ TEST_F(DfuSeUpload, KeepsAnExistingOutputFile) {
     EXPECT_EQ(call.result, 73);
     EXPECT_TRUE(contains(call.err, "Cannot open file " + path + " for writing\n")) << call.err;
     EXPECT_TRUE(upload_requests(device).empty());
+    EXPECT_TRUE(device.dfuse_log().empty()) << "not even the address was set";
     EXPECT_TRUE(read_file_bytes(path) == earlier);
 }
 
