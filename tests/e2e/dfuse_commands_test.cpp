@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -240,7 +241,10 @@ class DfuseCommands : public ::testing::Test {
                                               fault_effect effect, uint32_t times) {
         const sim::dfuse_device& trial = plug(config);
         run(call);
-        const uint32_t before = status_requests_before_first(class_requests(trial), target);
+        const strings requests = class_requests(trial);
+        EXPECT_NE(std::find(requests.begin(), requests.end(), target), requests.end())
+            << "the call sends no " << target;
+        const uint32_t before = status_requests_before_first(requests, target);
         sim::dfuse_device& device = plug(config);
         device.inject({sim::dfu_getstatus, effect, before + poll - 1, times, 0});
         return device;
@@ -312,8 +316,8 @@ TEST_F(DfuseCommands, EachBusyReportSleepsItsPollTimeout) {
               joined(joined(joined(erase, erase), joined(block, block)), joined(erase, block)));
 }
 
-// The sim reports 0 ms for the address pointer; a device whose every report counts as 5 ms (a
-// short-poll quirk) shows that SET_ADDRESS does not sleep even for a non-zero poll timeout.
+// The simulated device reports 0 ms for the address pointer; a device whose every report counts as
+// 5 ms (a short-poll quirk) shows that SET_ADDRESS does not sleep even for a non-zero poll timeout.
 TEST_F(DfuseCommands, SetAddressNeverSleeps) {
     sim::dfuse_config config = sim::tolvekstation();
     config.vendor_id = 0x0763;
@@ -569,8 +573,8 @@ TEST_F(DfuseCommands, CommandPollingGivesUpAfterTenMinutes) {
     }
 }
 
-// The sim cannot keep a block busy while its commands finish (busy_answers applies to every
-// operation), but one busy report with the largest poll timeout reaches the same limit.
+// The simulated device cannot keep a block busy while its commands finish (busy_answers applies to
+// every operation), but one busy report with the largest poll timeout reaches the same limit.
 TEST_F(DfuseCommands, BlockPollingGivesUpAfterTenMinutes) {
     struct case_row {
         uint32_t program_ms;
