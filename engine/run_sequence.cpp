@@ -1,5 +1,6 @@
 #include "engine/run_sequence.h"
 
+#include "dfu/busy_limit.h"
 #include "dfu/clock.h"
 #include "dfu/dfuload.h"
 #include "dfu/requests.h"
@@ -56,6 +57,8 @@ int count_records() {
 
 // The state of one run: the chosen record and what the sequence settles along the way.
 struct run {
+    run(libusb_context* usb, call_settings& call) : context(usb), settings(call) {}
+
     libusb_context* context;
     call_settings& settings;
     dfu_interface* record = nullptr;
@@ -64,6 +67,9 @@ struct run {
     int32_t runtime_vendor = 0;
     int32_t runtime_product = 0;
     int transfer_size = 0;
+    // The status replies before the operation may ask for poll timeouts of hours; together they
+    // sleep no longer than a busy loop may.
+    const busy_deadline status_waits;
 
     bool is_dfuse_file() const {
         return settings.mode == engine_mode::download && settings.file.bcdDFU == DFU_VERSION_DFUSE;
@@ -145,7 +151,7 @@ dfu_status_report determine_status(const run& r, bool stall_means_app_idle) {
     if (result < 0)
         fail_libusb(EX_IOERR, "error get_status: %s", result);
     print_dfu_status_line(status);
-    dfu_sleep_ms(status.bwPollTimeout);
+    r.status_waits.sleep_within(status.bwPollTimeout);
     return status;
 }
 
@@ -280,7 +286,7 @@ void clear_bad_status(const run& r, const dfu_status_report& status) {
         std::fprintf(stderr, "Status is not OK: %d\n", cleared.bStatus);
         end_engine_call(EX_PROTOCOL);
     }
-    dfu_sleep_ms(cleared.bwPollTimeout);
+    r.status_waits.sleep_within(cleared.bwPollTimeout);
 }
 
 void settle_transfer_size(run& r) {
@@ -343,8 +349,8 @@ int32_t upload(const run& r) {
         return EX_CANTCREAT;
     }
     if (r.takes_dfuse_route())
-        return transfer_result(dfuse_do_upload(*r.record, r.transfer_size, output.get(),
-                                               r.settings.dfuse_options));
+        return transfer_result(
+            dfuse_do_upload(*r.record, r.transfer_size, output.get(), r.settings.dfuse_options));
     return transfer_result(
         dfuload_do_upload(*r.record, r.transfer_size, r.settings.upload_size, output.get()));
 }
@@ -352,8 +358,8 @@ int32_t upload(const run& r) {
 int32_t download(const run& r) {
     check_file_ids(r);
     if (r.takes_dfuse_route())
-        return transfer_result(dfuse_do_dnload(*dfu_root, r.transfer_size, r.settings.file,
-                                               r.settings.dfuse_options));
+        return transfer_result(
+            dfuse_do_dnload(*dfu_root, r.transfer_size, r.settings.file, r.settings.dfuse_options));
     return transfer_result(dfuload_do_dnload(*r.record, r.transfer_size, r.settings.file));
 }
 

@@ -706,13 +706,14 @@ TEST_F(RunSequence, ADeviceThatStaysBusyIsGivenUpOn) {
 
         EXPECT_EQ(call.result, 74);
         EXPECT_TRUE(contains(call.err, row.message)) << call.err;
-        // The first sleep is the status step before the transfer; the rest is the busy loop,
-        // which must not outlast its limit by more than one poll of a sane device.
+        // The first sleep is the status step before the transfer, itself bounded by the limit;
+        // the rest is the busy loop, which must not outlast its limit by more than one poll of a
+        // sane device.
         const std::vector<uint32_t> all = clock.sleeps();
         const std::vector<uint32_t> sleeps(all.begin() + static_cast<ptrdiff_t>(earlier_sleeps),
                                            all.end());
         ASSERT_FALSE(sleeps.empty());
-        EXPECT_EQ(sleeps.front(), row.poll_timeout_ms);
+        EXPECT_EQ(sleeps.front(), std::min<uint64_t>(row.poll_timeout_ms, busy_limit_ms));
         const uint64_t busy_ms = std::accumulate(sleeps.begin() + 1, sleeps.end(), uint64_t{0});
         EXPECT_GE(busy_ms, busy_limit_ms);
         EXPECT_LE(busy_ms, busy_limit_ms + 3000);
