@@ -7,6 +7,7 @@
 #include "support/engine_call.h"
 #include "support/fake_clock.h"
 #include "support/firmware_bytes.h"
+#include "tolvekstation_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -44,10 +45,6 @@ const std::string NO_REPORT = "DFU state(10) = dfuERROR, status(14) = Something 
                               "the device does not know what it was\n";
 
 void no_change(sim::dfuse_config&) {}
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 bool ends_with(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() &&
@@ -143,14 +140,6 @@ std::vector<size_t> polls_after_each(const strings& names, const std::string& na
     return polls;
 }
 
-dfuse_op op(dfuse_op_kind kind, uint32_t address = 0, uint32_t length = 0) {
-    dfuse_op o;
-    o.kind = kind;
-    o.address = address;
-    o.length = length;
-    return o;
-}
-
 std::vector<dfuse_op> erases(const sim::dfuse_device& device) {
     std::vector<dfuse_op> found;
     for (const dfuse_op& o : device.dfuse_log())
@@ -189,25 +178,10 @@ sim::dfuse_config device_with(config_change change) {
     return config;
 }
 
-class DfuseCommands : public ::testing::Test {
+class DfuseCommands : public tolvekstation_fixture {
   protected:
-    sim::bus bus;
-    temporary_directory files;
-
-    void SetUp() override {
-        match_vendor = match_product = match_vendor_dfu = match_product_dfu = -1;
-        match_iface_alt_index = -1;
-        match_iface_alt_name.reset();
-    }
-
-    void TearDown() override { EXPECT_EQ(bus.handler_failures(), strings()); }
-
     sim::dfuse_device& plug(sim::dfuse_config config = sim::tolvekstation()) {
-        if (device_)
-            bus.unplug(*device_);
-        config.request_limit = REQUEST_LIMIT;
-        device_ = &bus.plug<sim::dfuse_device>("1-" + std::to_string(++port_), config);
-        return *device_;
+        return tolvekstation_fixture::plug(std::move(config), REQUEST_LIMIT);
     }
 
     // One engine call on a clock of its own; the verbosity is that of the call's own options.
@@ -227,11 +201,7 @@ class DfuseCommands : public ::testing::Test {
 
     uint64_t slept_ms() const { return clock_->total_slept_ms(); }
 
-    std::string firmware(const bytes& content) {
-        const std::string path = files.path("firmware.bin");
-        write_file(path, content);
-        return path;
-    }
+    std::string firmware(const bytes& content) { return stored(content, "firmware.bin"); }
 
     // A device of `config` whose status requests fail as `effect` says, `times` times, from the
     // `poll`-th (1-based) one after the first request named `target` on. Where that is, the same
@@ -263,8 +233,6 @@ class DfuseCommands : public ::testing::Test {
 
   private:
     std::optional<fake_clock> clock_;
-    sim::dfuse_device* device_ = nullptr;
-    int port_ = 0;
 };
 
 TEST_F(DfuseCommands, MassEraseTakesAFirstReportOfExactly100MsAsThirtyFiveSeconds) {
@@ -293,7 +261,7 @@ TEST_F(DfuseCommands, MassEraseTakesAFirstReportOfExactly100MsAsThirtyFiveSecond
         EXPECT_EQ(call.result, 0) << call.err;
         EXPECT_EQ(waits(), row.waits);
         EXPECT_EQ(contains(call.out, "Setting timeout to 35 seconds\n"), row.announced) << call.out;
-        EXPECT_EQ(erases(device), std::vector<dfuse_op>{op(dfuse_op_kind::mass_erase)});
+        EXPECT_EQ(erases(device), std::vector<dfuse_op>{dfuse_op_at(dfuse_op_kind::mass_erase)});
     }
 }
 
@@ -688,15 +656,15 @@ TEST_F(DfuseCommands, ErasePageErasesThePageHoldingTheAddress) {
                                    "at 0x08000800\n"))
         << call.err;
     const std::vector<dfuse_op> expected{
-        op(dfuse_op_kind::erase_page, FLASH_START),
-        op(dfuse_op_kind::erase_page, FLASH_START + PAGE),
-        op(dfuse_op_kind::set_address, FLASH_START + 0x100),
-        op(dfuse_op_kind::write, FLASH_START + 0x100, PAGE),
-        op(dfuse_op_kind::set_address, FLASH_START + 0x100 + PAGE),
-        op(dfuse_op_kind::write, FLASH_START + 0x100 + PAGE, 3000 - PAGE),
-        op(dfuse_op_kind::erase_page, FLAG_ADDRESS),
-        op(dfuse_op_kind::set_address, FLAG_ADDRESS),
-        op(dfuse_op_kind::write, FLAG_ADDRESS, 4),
+        dfuse_op_at(dfuse_op_kind::erase_page, FLASH_START),
+        dfuse_op_at(dfuse_op_kind::erase_page, FLASH_START + PAGE),
+        dfuse_op_at(dfuse_op_kind::set_address, FLASH_START + 0x100),
+        dfuse_op_at(dfuse_op_kind::write, FLASH_START + 0x100, PAGE),
+        dfuse_op_at(dfuse_op_kind::set_address, FLASH_START + 0x100 + PAGE),
+        dfuse_op_at(dfuse_op_kind::write, FLASH_START + 0x100 + PAGE, 3000 - PAGE),
+        dfuse_op_at(dfuse_op_kind::erase_page, FLAG_ADDRESS),
+        dfuse_op_at(dfuse_op_kind::set_address, FLAG_ADDRESS),
+        dfuse_op_at(dfuse_op_kind::write, FLAG_ADDRESS, 4),
     };
     EXPECT_EQ(device.dfuse_log(), expected);
     bytes flash = flash_before;
@@ -720,8 +688,8 @@ TEST_F(DfuseCommands, ThePageErasedLastIsNotErasedAgain) {
 
     ASSERT_EQ(call.result, 0) << call.err;
     EXPECT_EQ(erases(device),
-              (std::vector<dfuse_op>{op(dfuse_op_kind::erase_page, FLASH_START),
-                                     op(dfuse_op_kind::erase_page, FLASH_START + PAGE)}));
+              (std::vector<dfuse_op>{dfuse_op_at(dfuse_op_kind::erase_page, FLASH_START),
+                                     dfuse_op_at(dfuse_op_kind::erase_page, FLASH_START + PAGE)}));
     const bytes flash = device.flash();
     EXPECT_TRUE(std::equal(element.begin(), element.end(), flash.begin() + 0x100));
 }
@@ -791,8 +759,8 @@ TEST_F(DfuseCommands, LeaveSetsTheAddressPointerThenSendsTheLeaveRequest) {
         EXPECT_TRUE(ends_with(call.err, row.err)) << call.err;
         EXPECT_EQ(from_last(class_requests(device), "SET_ADDRESS"), row.requests);
         EXPECT_EQ(device.dfuse_log(),
-                  (std::vector<dfuse_op>{op(dfuse_op_kind::set_address, FLASH_START),
-                                         op(dfuse_op_kind::leave, FLASH_START)}));
+                  (std::vector<dfuse_op>{dfuse_op_at(dfuse_op_kind::set_address, FLASH_START),
+                                         dfuse_op_at(dfuse_op_kind::leave, FLASH_START)}));
     }
 }
 
@@ -813,10 +781,10 @@ TEST_F(DfuseCommands, DownloadWithLeaveLeavesAfterTheFlag) {
         const std::vector<dfuse_op> log = device.dfuse_log();
         ASSERT_GE(log.size(), 4u);
         EXPECT_EQ(std::vector<dfuse_op>(log.end() - 4, log.end()),
-                  (std::vector<dfuse_op>{op(dfuse_op_kind::set_address, FLAG_ADDRESS),
-                                         op(dfuse_op_kind::write, FLAG_ADDRESS, 4),
-                                         op(dfuse_op_kind::set_address, FLASH_START),
-                                         op(dfuse_op_kind::leave, FLASH_START)}));
+                  (std::vector<dfuse_op>{dfuse_op_at(dfuse_op_kind::set_address, FLAG_ADDRESS),
+                                         dfuse_op_at(dfuse_op_kind::write, FLAG_ADDRESS, 4),
+                                         dfuse_op_at(dfuse_op_kind::set_address, FLASH_START),
+                                         dfuse_op_at(dfuse_op_kind::leave, FLASH_START)}));
         const strings requests = class_requests(device);
         const strings tail = from_last(requests, "ABORT");
         EXPECT_EQ(std::count(tail.begin(), tail.end(), "LEAVE"), 1) << "the abort comes first";
@@ -876,8 +844,9 @@ TEST_F(DfuseCommands, ACallAfterAFailureStartsAfresh) {
 
     EXPECT_EQ(next.result, 0) << next.err;
     EXPECT_EQ(waits(), (std::vector<uint32_t>{20, 5, 20, 5}));
-    EXPECT_EQ(erases(device), (std::vector<dfuse_op>{op(dfuse_op_kind::erase_page, FLASH_START),
-                                                     op(dfuse_op_kind::erase_page, FLAG_ADDRESS)}));
+    EXPECT_EQ(erases(device),
+              (std::vector<dfuse_op>{dfuse_op_at(dfuse_op_kind::erase_page, FLASH_START),
+                                     dfuse_op_at(dfuse_op_kind::erase_page, FLAG_ADDRESS)}));
     const strings requests = class_requests(device);
     EXPECT_EQ(requests.back(), "GETSTATUS");
     EXPECT_EQ(requests[requests.size() - 2], "ABORT");

@@ -7,6 +7,7 @@
 #include "support/engine_call.h"
 #include "support/fake_clock.h"
 #include "support/firmware_bytes.h"
+#include "tolvekstation_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -116,10 +117,6 @@ bytes slice(const bytes& data, size_t offset, size_t length) {
                  data.begin() + static_cast<std::ptrdiff_t>(offset + length));
 }
 
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
 // The simulated devices.
 
 // A second erasable flash bank behind alternate setting 1, so that both images of a file can be
@@ -197,16 +194,6 @@ std::vector<std::string> concat_steps(std::vector<std::string> head,
     return head;
 }
 
-bool changes_memory(const dfuse_op& o) {
-    return o.kind == dfuse_op_kind::erase_page || o.kind == dfuse_op_kind::mass_erase ||
-           o.kind == dfuse_op_kind::write || o.kind == dfuse_op_kind::read_unprotect;
-}
-
-bool memory_untouched(const sim::dfuse_device& device) {
-    const std::vector<dfuse_op> log = device.dfuse_log();
-    return std::none_of(log.begin(), log.end(), changes_memory);
-}
-
 struct upload_request {
     uint16_t block;
     uint16_t length;
@@ -225,14 +212,6 @@ std::vector<upload_request> upload_requests(const sim::dfuse_device& device) {
         if (e.setup.request_type == 0xa1 && e.setup.request == 2)
             requests.push_back({e.setup.value, e.setup.length});
     return requests;
-}
-
-dfuse_op op(dfuse_op_kind kind, uint32_t address = 0, uint32_t length = 0) {
-    dfuse_op o;
-    o.kind = kind;
-    o.address = address;
-    o.length = length;
-    return o;
 }
 
 // A region after page-aligned elements were written into it: their pages erased, their data
@@ -279,40 +258,16 @@ class recorded_upload_progress {
     recorded_upload_progress& operator=(const recorded_upload_progress&) = delete;
 };
 
-class DfuSeEngineCall : public ::testing::Test {
+class DfuSeEngineCall : public tolvekstation_fixture {
   protected:
-    sim::bus bus;
     fake_clock clock;
-    temporary_directory files;
-
-    void SetUp() override {
-        match_vendor = match_product = match_vendor_dfu = match_product_dfu = -1;
-        match_iface_alt_index = -1;
-        match_iface_alt_name.reset();
-    }
-
-    void TearDown() override { EXPECT_TRUE(bus.handler_failures().empty()); }
-
-    sim::dfuse_device& plug(sim::dfuse_config config = sim::tolvekstation()) {
-        if (device_)
-            bus.unplug(*device_);
-        config.request_limit = 20000;
-        device_ = &bus.plug<sim::dfuse_device>("1-" + std::to_string(++port_), config);
-        return *device_;
-    }
-
-    std::string stored(const bytes& content, const std::string& name = "firmware.dfu") {
-        const std::string path = files.path(name);
-        write_file(path, content);
-        return path;
-    }
 
     // A DfuSe file download without -a: every alternate setting of the device is a record.
     engine_result download(const bytes& payload, std::vector<std::string> extra = {}) {
         std::vector<std::string> arguments{"-d", "0483:df11"};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         arguments.push_back("-D");
-        arguments.push_back(stored(dfuse_file(payload)));
+        arguments.push_back(stored(dfuse_file(payload), "firmware.dfu"));
         return call_engine(arguments);
     }
 
@@ -322,10 +277,6 @@ class DfuSeEngineCall : public ::testing::Test {
         arguments.push_back(path);
         return call_engine(arguments);
     }
-
-  private:
-    sim::dfuse_device* device_ = nullptr;
-    int port_ = 0;
 };
 
 using DfuSeFile = DfuSeEngineCall;
@@ -648,10 +599,11 @@ TEST_F(DfuSeUpload, ReadsALengthInBlocksFromTheAddress) {
     ASSERT_EQ(call.result, 0) << call.err;
     EXPECT_EQ(upload_requests(device),
               (std::vector<upload_request>{{2, 2048}, {3, 2048}, {4, 904}}));
-    const std::vector<dfuse_op> expected{op(dfuse_op_kind::set_address, FLASH_START),
-                                         op(dfuse_op_kind::upload, FLASH_START, 2048),
-                                         op(dfuse_op_kind::upload, FLASH_START + PAGE, 2048),
-                                         op(dfuse_op_kind::upload, FLASH_START + 2 * PAGE, 904)};
+    const std::vector<dfuse_op> expected{
+        dfuse_op_at(dfuse_op_kind::set_address, FLASH_START),
+        dfuse_op_at(dfuse_op_kind::upload, FLASH_START, 2048),
+        dfuse_op_at(dfuse_op_kind::upload, FLASH_START + PAGE, 2048),
+        dfuse_op_at(dfuse_op_kind::upload, FLASH_START + 2 * PAGE, 904)};
     EXPECT_EQ(device.dfuse_log(), expected);
     EXPECT_TRUE(read_file_bytes(path) == first_bytes(device.flash(), 5000));
 }
@@ -822,9 +774,10 @@ TEST_F(DfuSeUpload, LeavesDfuModeAfterwardsWhenAsked) {
     const std::vector<dfuse_op> log = device.dfuse_log();
     ASSERT_GE(log.size(), 3u);
     const std::vector<dfuse_op> tail(log.end() - 3, log.end());
-    EXPECT_EQ(tail, (std::vector<dfuse_op>{op(dfuse_op_kind::upload, FLASH_START + PAGE, PAGE),
-                                           op(dfuse_op_kind::set_address, FLASH_START),
-                                           op(dfuse_op_kind::leave, FLASH_START)}));
+    EXPECT_EQ(tail,
+              (std::vector<dfuse_op>{dfuse_op_at(dfuse_op_kind::upload, FLASH_START + PAGE, PAGE),
+                                     dfuse_op_at(dfuse_op_kind::set_address, FLASH_START),
+                                     dfuse_op_at(dfuse_op_kind::leave, FLASH_START)}));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "support/engine_call.h"
 #include "support/fake_clock.h"
 #include "support/firmware_bytes.h"
+#include "tolvekstation_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -108,35 +109,28 @@ std::vector<report> erase_all_update_reports(uint32_t length) {
     return reports;
 }
 
-dfuse_op op(dfuse_op_kind kind, uint32_t address = 0, uint32_t length = 0) {
-    dfuse_op o;
-    o.kind = kind;
-    o.address = address;
-    o.length = length;
-    return o;
-}
-
 void append_writes(std::vector<dfuse_op>& ops, uint32_t address, uint32_t length) {
     for (uint32_t offset = 0; offset < length; offset += PAGE) {
-        ops.push_back(op(dfuse_op_kind::set_address, address + offset));
-        ops.push_back(op(dfuse_op_kind::write, address + offset, std::min(PAGE, length - offset)));
+        ops.push_back(dfuse_op_at(dfuse_op_kind::set_address, address + offset));
+        ops.push_back(
+            dfuse_op_at(dfuse_op_kind::write, address + offset, std::min(PAGE, length - offset)));
     }
 }
 
 // The operations of a normal update, in the order the device must see them: the flag page,
 // the image's pages from the last to the first, the image, the flag page again and the flag.
 std::vector<dfuse_op> normal_update_ops(uint32_t length) {
-    std::vector<dfuse_op> ops{op(dfuse_op_kind::erase_page, FLAG_ADDRESS)};
+    std::vector<dfuse_op> ops{dfuse_op_at(dfuse_op_kind::erase_page, FLAG_ADDRESS)};
     for (uint32_t p = pages_of(length); p >= 1; --p)
-        ops.push_back(op(dfuse_op_kind::erase_page, FLASH_START + (p - 1) * PAGE));
+        ops.push_back(dfuse_op_at(dfuse_op_kind::erase_page, FLASH_START + (p - 1) * PAGE));
     append_writes(ops, FLASH_START, length);
-    ops.push_back(op(dfuse_op_kind::erase_page, FLAG_ADDRESS));
+    ops.push_back(dfuse_op_at(dfuse_op_kind::erase_page, FLAG_ADDRESS));
     append_writes(ops, FLAG_ADDRESS, 4);
     return ops;
 }
 
 std::vector<dfuse_op> erase_all_update_ops(uint32_t length) {
-    std::vector<dfuse_op> ops{op(dfuse_op_kind::mass_erase)};
+    std::vector<dfuse_op> ops{dfuse_op_at(dfuse_op_kind::mass_erase)};
     append_writes(ops, FLASH_START, length);
     append_writes(ops, FLAG_ADDRESS, 4);
     return ops;
@@ -147,13 +141,8 @@ std::vector<dfuse_op> memory_ops(const sim::dfuse_device& device) {
     std::vector<dfuse_op> ops;
     for (const dfuse_op& o : device.dfuse_log())
         if (o.kind != dfuse_op_kind::upload && o.kind != dfuse_op_kind::leave)
-            ops.push_back(op(o.kind, o.address, o.length));
+            ops.push_back(dfuse_op_at(o.kind, o.address, o.length));
     return ops;
-}
-
-bool changes_memory(const dfuse_op& o) {
-    return o.kind == dfuse_op_kind::erase_page || o.kind == dfuse_op_kind::mass_erase ||
-           o.kind == dfuse_op_kind::write || o.kind == dfuse_op_kind::read_unprotect;
 }
 
 bool wrote_at(const sim::dfuse_device& device, uint32_t address) {
@@ -169,10 +158,6 @@ bytes slice(const bytes& data, size_t offset, size_t length) {
                  data.begin() + static_cast<std::ptrdiff_t>(offset + length));
 }
 
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
 // Flash before an update: the known pattern with an old success flag in place.
 bytes old_flash(const sim::dfuse_device& device) {
     bytes flash = device.flash();
@@ -180,37 +165,21 @@ bytes old_flash(const sim::dfuse_device& device) {
     return flash;
 }
 
-class TolvekStationUpdate : public ::testing::Test {
+class TolvekStationUpdate : public tolvekstation_fixture {
   protected:
-    sim::bus bus;
     fake_clock clock;
-    temporary_directory files;
 
-    void SetUp() override {
-        match_vendor = match_product = match_vendor_dfu = match_product_dfu = -1;
-        match_iface_alt_index = -1;
-        match_iface_alt_name.reset();
-    }
-
-    void TearDown() override { EXPECT_TRUE(bus.handler_failures().empty()); }
-
+    // The device with an old success flag in its flash.
     sim::dfuse_device& plug(sim::dfuse_config config = sim::tolvekstation()) {
-        if (device_)
-            bus.unplug(*device_);
-        config.request_limit = 20000;
-        device_ = &bus.plug<sim::dfuse_device>("1-" + std::to_string(++port_), config);
-        previous_flash_ = old_flash(*device_);
-        device_->set_flash(previous_flash_);
-        return *device_;
+        sim::dfuse_device& device = tolvekstation_fixture::plug(config);
+        previous_flash_ = old_flash(device);
+        device.set_flash(previous_flash_);
+        return device;
     }
 
     const bytes& previous_flash() const { return previous_flash_; }
 
-    std::string image_file(const bytes& content) {
-        const std::string path = files.path("firmware.bin");
-        write_file(path, content);
-        return path;
-    }
+    std::string image_file(const bytes& content) { return stored(content, "firmware.bin"); }
 
     // The update exactly as the application calls it: the path is also the entry's file.
     engine_result update(const char* dfuse_string, const std::string& path) {
@@ -234,8 +203,6 @@ class TolvekStationUpdate : public ::testing::Test {
     }
 
   private:
-    sim::dfuse_device* device_ = nullptr;
-    int port_ = 0;
     bytes previous_flash_;
 };
 
@@ -428,7 +395,7 @@ TEST_F(TolvekStationUpdate, RestartLeavesDfuModeAtTheImageStart) {
         EXPECT_TRUE(contains(call.out, row.output)) << call.out;
         const std::vector<dfuse_op> log = device.dfuse_log();
         ASSERT_GE(log.size(), 2u);
-        EXPECT_EQ(log[log.size() - 2], op(dfuse_op_kind::set_address, FLASH_START));
+        EXPECT_EQ(log[log.size() - 2], dfuse_op_at(dfuse_op_kind::set_address, FLASH_START));
         EXPECT_EQ(log.back().kind, dfuse_op_kind::leave);
 
         const engine_result next = call_engine({"-d", "0483:df11", "-l"});
@@ -449,7 +416,8 @@ TEST_F(TolvekStationUpdate, AnUploadReadsBackWhatTheUpdateWrote) {
     ASSERT_EQ(call.result, 0) << call.err;
     EXPECT_TRUE(read_file_bytes(path) == image);
     const std::vector<dfuse_op> log = device.dfuse_log();
-    EXPECT_EQ(log.back(), op(dfuse_op_kind::upload, FLASH_START + 240 * PAGE, 492000 - 240 * PAGE));
+    EXPECT_EQ(log.back(),
+              dfuse_op_at(dfuse_op_kind::upload, FLASH_START + 240 * PAGE, 492000 - 240 * PAGE));
 }
 
 } // namespace

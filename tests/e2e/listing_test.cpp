@@ -138,7 +138,8 @@ TEST_F(Listing, RuntimeAndDfuModeInterfacesMatchTheirOwnIdsAndSerials) {
         arguments.push_back("-l");
         const engine_result listed = call_engine(arguments);
         EXPECT_EQ(listed.result, row.count) << ::testing::PrintToString(row.options);
-        match_serial = match_serial_dfu = std::nullopt;
+        match_serial.reset();
+        match_serial_dfu.reset();
     }
 
     // libusb decides the order of the devices.

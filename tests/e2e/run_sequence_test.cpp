@@ -73,10 +73,6 @@ std::vector<block> upload_requests(const sim::usb_device& device) {
     return requests;
 }
 
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
 class RunSequence : public ::testing::Test {
   protected:
     sim::bus bus;

@@ -10,5 +10,9 @@ struct engine_result {
     std::string err;
 };
 
+inline bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
 // One in-process engine call with "zimflash" as argument 0, capturing both output streams.
 engine_result call_engine(std::vector<std::string> arguments, const char* file = nullptr);
