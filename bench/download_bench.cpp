@@ -8,6 +8,7 @@
 #include "sim/dfu_device.h"
 #include "support/capture.h"
 #include "support/firmware_bytes.h"
+#include "timing.h"
 
 #include <libusb.h>
 #include <sys/prctl.h>
@@ -31,10 +32,6 @@ engine_clock real_clock;
 void counting_sleep(uint32_t milliseconds) {
     waited_ms += milliseconds;
     real_clock.sleep_ms(milliseconds);
-}
-
-double seconds_since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // The requests of the same download, with the same waits, and nothing else.
@@ -63,12 +60,6 @@ double bare_libusb_download(const bytes& image) {
     libusb_close(handle);
     libusb_exit(context);
     return wall;
-}
-
-double thread_cpu_seconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 } // namespace

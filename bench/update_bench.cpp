@@ -10,6 +10,7 @@
 #include "sim/dfuse_device.h"
 #include "support/capture.h"
 #include "support/firmware_bytes.h"
+#include "timing.h"
 
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -33,12 +34,6 @@ uint64_t reports = 0;
 
 void count_report(const char*, uint64_t, uint64_t) {
     ++reports;
-}
-
-double thread_cpu_seconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 double peak_rss_mib() {
@@ -84,8 +79,7 @@ int main() {
     const double cpu_start = thread_cpu_seconds();
     const auto wall_start = std::chrono::steady_clock::now();
     const int32_t result = update(path);
-    const double wall =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
+    const double wall = seconds_since(wall_start);
     const double cpu = thread_cpu_seconds() - cpu_start;
     const double rss_peak = peak_rss_mib();
 
