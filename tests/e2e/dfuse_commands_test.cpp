@@ -764,6 +764,22 @@ TEST_F(DfuseCommands, LeaveSetsTheAddressPointerThenSendsTheLeaveRequest) {
     }
 }
 
+// With will-reset the leave request's polling stops at the first busy answer; a device that is
+// still busy when asked once more has not reached dfuMANIFEST, and its state has no name.
+TEST_F(DfuseCommands, ALeaveThatFindsTheDeviceBusyFails) {
+    sim::dfuse_config config = sim::tolvekstation();
+    config.on_leave = sim::leave_effect::stay_busy;
+    sim::dfuse_device& device = plug(config);
+
+    const engine_result call = run(dfuse_call("0x08000000:will-reset", {"-L"}));
+
+    EXPECT_EQ(call.result, 1) << call.err;
+    EXPECT_TRUE(ends_with(call.out, "Error: DFU state is Unknown State (expected Manifest)\n"))
+        << call.out;
+    EXPECT_EQ(from_last(class_requests(device), "LEAVE"),
+              (strings{"LEAVE", "GETSTATUS", "GETSTATUS"}));
+}
+
 // With "leave" the download ends with the leave request, after the flag and the abort; whether
 // the device then answers is not the download's result.
 TEST_F(DfuseCommands, DownloadWithLeaveLeavesAfterTheFlag) {

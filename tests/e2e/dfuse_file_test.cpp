@@ -321,6 +321,20 @@ TEST_F(DfuSeFile, WritesEachImageAfterSelectingItsAlternateSetting) {
     EXPECT_EQ(steps, expected);
 }
 
+TEST_F(DfuSeFile, AnAlternateSettingThatCannotBeSelectedEndsTheCall) {
+    sim::dfuse_device& device = plug(two_bank_station());
+    device.refuse_alternate_setting(1);
+    const bytes bank2_before = device.region(BANK2_START);
+    const std::vector<element> bank1{{FLASH_START, raw_image(100)}};
+    const std::vector<element> bank2{{BANK2_START, raw_image(100)}};
+
+    const engine_result call = download(dfuse_payload({image_for(0, bank1), image_for(1, bank2)}));
+
+    EXPECT_EQ(call.result, 74);
+    EXPECT_EQ(call.err, "Cannot set alternate interface: LIBUSB_ERROR_OTHER\n");
+    EXPECT_TRUE(device.region(BANK2_START) == bank2_before);
+}
+
 // The start pages are erased before any element is written, from the last element on with
 // reverse-erase; the elements are written in file order either way. The elements are not in
 // address order, so neither order can come from sorting.

@@ -298,6 +298,11 @@ control_result dfuse_device::get_status() {
             enter(dfu_state::dnload_idle);
         return status_reply(0);
     case phase::leaving: {
+        if (dfuse_.on_leave == leave_effect::stay_busy) {
+            phase_ = phase::leaving;
+            enter(dfu_state::dnbusy);
+            return status_reply(0);
+        }
         enter(dfu_state::manifest);
         control_result reply = status_reply(0);
         if (dfuse_.on_leave == leave_effect::leave_after_status)

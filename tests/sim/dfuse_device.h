@@ -25,11 +25,12 @@ struct dfuse_region {
     bytes initial; // the content at plug time; empty: dfuse_pattern(size)
 };
 
-// What the device does after answering dfuMANIFEST to the leave request.
+// What the device does after the leave request: most answer dfuMANIFEST first.
 enum class leave_effect {
     stay,               // stays on the bus in dfuMANIFEST, answering status requests
     leave_after_status, // the GETSTATUS that answers dfuMANIFEST is the last request it answers
     leave_at_once,      // leaves the bus right after the leave request (DNLOAD of length 0)
+    stay_busy,          // answers dfuDNBUSY instead, for ever, as a device stuck rebooting
 };
 
 // The fields of dfu_config give the descriptors, the strings, the transfer size, the reset

@@ -165,6 +165,11 @@ usbfs_errno usb_device::release(uint32_t interface) {
     return 0;
 }
 
+void usb_device::refuse_alternate_setting(uint32_t alternate) {
+    const auto guard = hold();
+    refused_alternate_ = alternate;
+}
+
 usbfs_errno usb_device::set_interface(uint32_t interface, uint32_t alternate) {
     const auto guard = hold();
     record(event(event_kind::set_interface, interface, alternate));
@@ -172,6 +177,8 @@ usbfs_errno usb_device::set_interface(uint32_t interface, uint32_t alternate) {
         return ENOENT;
     if (alternate >= active()->interfaces[interface].alternates.size())
         return EINVAL;
+    if (refused_alternate_ == alternate)
+        return EIO;
     claimed_[interface] = true; // usbfs claims the interface on the caller's behalf
     alternates_[interface] = static_cast<uint8_t>(alternate);
     return 0;

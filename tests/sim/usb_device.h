@@ -84,6 +84,9 @@ class usb_device {
     // handler failure "request limit of N exceeded: the host seems stuck in a loop", so a host
     // looping for ever fails fast with that reason.
     void set_request_limit(std::optional<uint32_t> limit);
+    // SET_INTERFACE to this alternate setting fails (EIO, libusb's LIBUSB_ERROR_OTHER), as on a
+    // device that stalls the request; the log still has it.
+    void refuse_alternate_setting(uint32_t alternate);
     // Control requests that arrived, those past the limit included.
     uint32_t requests_seen() const;
     std::vector<log_entry> log() const;
@@ -148,6 +151,7 @@ class usb_device {
     bool present_ = false;
     uint32_t enumerations_ = 0;
     std::optional<uint32_t> request_limit_;
+    std::optional<uint32_t> refused_alternate_;
     uint32_t requests_seen_ = 0;
     std::string failure_;
 };

@@ -442,6 +442,29 @@ TEST_P(DfuSeLeave, ZeroLengthDownloadAnswersManifestThenLeavesAsConfigured) {
     EXPECT_EQ(device.dfuse_log().back(), (dfuse_op{dfuse_op_kind::leave, flash_start, 0}));
 }
 
+TEST_F(DfuSe, ADeviceStuckRebootingAnswersBusyAfterTheLeaveRequest) {
+    dfuse_config config = fast_tolvekstation();
+    config.on_leave = leave_effect::stay_busy;
+    dfuse_device& device = plug(config);
+    const handle h = claim();
+
+    EXPECT_EQ(dnload(h.get(), 2, {}), 0);
+
+    EXPECT_EQ(get_status(h.get()).state, dfu_state::dnbusy);
+    EXPECT_EQ(get_status(h.get()).state, dfu_state::dnbusy);
+    EXPECT_TRUE(device.present());
+}
+
+TEST_F(DfuSe, ARefusedAlternateSettingCannotBeSelected) {
+    dfuse_device& device = plug();
+    device.refuse_alternate_setting(1);
+    const handle h = claim();
+
+    EXPECT_EQ(libusb_set_interface_alt_setting(h.get(), 0, 2), LIBUSB_SUCCESS);
+    EXPECT_EQ(libusb_set_interface_alt_setting(h.get(), 0, 1), LIBUSB_ERROR_OTHER);
+    EXPECT_EQ(device.alternate_setting(0), 2);
+}
+
 TEST_F(DfuSe, LeaveRequestIsTakenInDfuIdleToo) {
     plug();
     const handle h = claim();
