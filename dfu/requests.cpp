@@ -166,6 +166,6 @@ const char* dfu_status_to_string(int status) {
 
 void print_dfu_status_line(const dfu_status_report& status, std::FILE* stream) {
     std::fprintf(stream, "DFU state(%u) = %s, status(%u) = %s\n", status.bState,
-                dfu_state_name_or_unknown(status.bState), status.bStatus,
-                dfu_status_to_string(status.bStatus));
+                 dfu_state_name_or_unknown(status.bState), status.bStatus,
+                 dfu_status_to_string(status.bStatus));
 }

@@ -35,14 +35,21 @@ void check_writeable(const memory_segment* segment, const char* format, uint32_t
     end_engine_call(EX_USAGE);
 }
 
-bool erases_page(const memory_segment* segment) {
+// Pages of erasable memory are erased one by one, unless a mass erase has cleared them already.
+bool page_erase_allowed(const memory_segment* segment) {
     return segment && (segment->access & SEGMENT_ERASABLE) && !dfuse_settings.mass_erase;
 }
 
-// Erases the page at `page_address` unless it was the one erased last.
-void erase_once(const dfu_interface& dif, uint32_t page_address) {
+// Without `force` a page outside writeable memory ends the call. An erasable page is erased
+// unless it was the one erased last. Returns whether the page counts as erased.
+bool erase_element_page(const dfu_interface& dif, uint32_t page_address) {
+    const memory_segment* segment = find_segment(dif.memory_layout.get(), page_address);
+    check_writeable(segment, "Page at 0x%08x is not writeable", page_address);
+    if (!page_erase_allowed(segment))
+        return false;
     if ((page_address & ~(ELEMENT_PAGE_SIZE - 1)) != recent_erased_page)
         send_dfuse_command(dif, page_address, ERASE_PAGE);
+    return true;
 }
 
 struct element {
@@ -63,19 +70,15 @@ int erase_in_reverse_order(const dfu_interface& dif, const element& e,
     if (verbose == 0)
         report_page("Erase page[%03d]", e.pages + 1, 0, e.length);
     std::printf("Attempting to erase FLAG PAGE...\n");
-    if (!last_segment || !(last_segment->access & SEGMENT_ERASABLE) || dfuse_settings.mass_erase) {
+    if (!page_erase_allowed(last_segment)) {
         std::printf("ERROR: Unable to erase FLAG PAGE!\n");
         return FLAG_PAGE_NOT_ERASABLE;
     }
     send_dfuse_command(dif, FLAG_PAGE_ADDRESS, ERASE_PAGE);
     std::printf("Successfully erased FLAG PAGE\n");
     for (uint32_t page = e.pages; page >= 1; --page) {
-        const uint32_t address = e.page_address(page);
         const uint64_t position = static_cast<uint64_t>(e.pages - page + 1) * ELEMENT_PAGE_SIZE;
-        const memory_segment* segment = find_segment(dif.memory_layout.get(), address);
-        check_writeable(segment, "Page at 0x%08x is not writeable", address);
-        if (erases_page(segment)) {
-            erase_once(dif, address);
+        if (erase_element_page(dif, e.page_address(page))) {
             if (verbose == 0)
                 report_page("Erase page[%03d]", page, position, e.length);
         } else {
@@ -88,15 +91,9 @@ int erase_in_reverse_order(const dfu_interface& dif, const element& e,
 void erase_in_standard_order(const dfu_interface& dif, const element& e) {
     std::printf("Erasing pages in standard order...\n");
     for (uint32_t page = 1; page <= e.pages; ++page) {
-        const uint32_t address = e.page_address(page);
-        const memory_segment* segment = find_segment(dif.memory_layout.get(), address);
-        check_writeable(segment, "Page at 0x%08x is not writeable", address);
-        if (erases_page(segment)) {
-            erase_once(dif, address);
-            if (verbose == 0)
-                report_page("Erase page[%03d]", page,
-                            static_cast<uint64_t>(page - 1) * ELEMENT_PAGE_SIZE, e.length);
-        }
+        if (erase_element_page(dif, e.page_address(page)) && verbose == 0)
+            report_page("Erase page[%03d]", page,
+                        static_cast<uint64_t>(page - 1) * ELEMENT_PAGE_SIZE, e.length);
     }
 }
 
