@@ -1,13 +1,13 @@
 #include "dfu/busy_limit.h"
 
 #include "dfu/requests.h"
+#include "engine/messages.h"
 
 #include <algorithm>
-#include <cstdio>
 
 void report_busy_limit(uint8_t state) {
-    std::fprintf(stderr, "Device stayed in state %s for more than %d seconds, giving up\n",
-                 dfu_state_name_or_unknown(state), static_cast<int>(BUSY_LIMIT_MS / 1000));
+    print_err("Device stayed in state %s for more than %d seconds, giving up\n",
+              dfu_state_name_or_unknown(state), static_cast<int>(BUSY_LIMIT_MS / 1000));
 }
 
 void busy_deadline::sleep_within(uint32_t milliseconds) const {

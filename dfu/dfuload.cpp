@@ -4,10 +4,10 @@
 #include "dfu/progress.h"
 #include "dfu/requests.h"
 #include "engine/fatal.h"
+#include "engine/messages.h"
 #include "engine/settings.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <sysexits.h>
 
 namespace {
@@ -20,7 +20,7 @@ constexpr int UPLOAD_NOT_ENDED = -1;
 void get_status_during_download(const dfu_interface& dif, dfu_status_report& status) {
     const int result = dfu_get_status(dif, status);
     if (result < 0) {
-        std::fprintf(stderr, "Error during download get_status (%s)\n", libusb_error_name(result));
+        print_err("Error during download get_status (%s)\n", libusb_error_name(result));
         end_engine_call(EX_IOERR);
     }
 }
@@ -35,7 +35,7 @@ bool wait_for_block_taken(const dfu_interface& dif, dfu_status_report& status) {
         }
         deadline.sleep_within(status.bwPollTimeout);
         if (verbose >= 2)
-            std::fprintf(stderr, "Poll timeout %i ms\n", static_cast<int>(status.bwPollTimeout));
+            print_err("Poll timeout %i ms\n", static_cast<int>(status.bwPollTimeout));
         get_status_during_download(dif, status);
     }
     return true;
@@ -46,24 +46,24 @@ bool is_manifesting(uint8_t state) {
 }
 
 int reset_after_manifestation(const dfu_interface& dif) {
-    std::printf("Resetting USB to switch back to runtime mode\n");
+    print_out("Resetting USB to switch back to runtime mode\n");
     const int result = libusb_reset_device(dif.handle.get());
     if (result < 0 && result != LIBUSB_ERROR_NOT_FOUND) {
-        std::fprintf(stderr, "error resetting after download (%s)\n", libusb_error_name(result));
+        print_err("error resetting after download (%s)\n", libusb_error_name(result));
         return result;
     }
     return 0;
 }
 
 int finish_download(int result) {
-    std::printf("Done!\n");
+    print_out("Done!\n");
     return result;
 }
 
 bool firmware_accepted(const dfu_status_report& status) {
     if (status.bState != STATE_DFU_ERROR && status.bStatus == DFU_STATUS_OK)
         return true;
-    std::fprintf(stderr, "Firmware was not accepted: %s\n", dfu_status_to_string(status.bStatus));
+    print_err("Firmware was not accepted: %s\n", dfu_status_to_string(status.bStatus));
     return false;
 }
 
@@ -74,8 +74,8 @@ int follow_manifestation(const dfu_interface& dif) {
     for (;;) {
         const int result = dfu_get_status(dif, status);
         if (result < 0) {
-            std::fprintf(stderr, "unable to read DFU status after completion (%s)\n",
-                         libusb_error_name(result));
+            print_err("unable to read DFU status after completion (%s)\n",
+                      libusb_error_name(result));
             return result;
         }
         print_dfu_status_line(status);
@@ -100,14 +100,14 @@ int follow_manifestation(const dfu_interface& dif) {
 // Shows how far the upload came and leaves the progress line.
 void abandon_upload(int64_t received, uint64_t expected) {
     dfu_progress_bar("Upload", static_cast<uint64_t>(received), expected);
-    std::printf("\n");
+    print_out("\n");
 }
 
 } // namespace
 
 int dfuload_do_upload(const dfu_interface& dif, int transfer_size, int expected_size, int fd) {
     const auto buffer = dfu_malloc(static_cast<size_t>(transfer_size));
-    std::printf("Copying data from DFU device to PC\n");
+    print_out("Copying data from DFU device to PC\n");
     const auto expected = static_cast<uint64_t>(expected_size);
     int64_t received = 0;
     int result;
@@ -117,7 +117,7 @@ int dfuload_do_upload(const dfu_interface& dif, int transfer_size, int expected_
             dfu_upload(dif.handle.get(), dif.interface_number, static_cast<uint16_t>(transfer_size),
                        block_number, buffer.get());
         if (count < 0) {
-            std::fprintf(stderr, "\nError during upload (%s)\n", libusb_error_name(count));
+            print_err("\nError during upload (%s)\n", libusb_error_name(count));
             abandon_upload(received, expected);
             result = count;
             break;
@@ -133,26 +133,25 @@ int dfuload_do_upload(const dfu_interface& dif, int transfer_size, int expected_
         // The next block would carry number 0 again: a device that never sends a short block
         // would otherwise fill the disk.
         if (block_number == LAST_BLOCK_NUMBER) {
-            std::fprintf(stderr,
-                         "\nUpload stopped after block %u: the device has not ended it with a "
-                         "short block, and block numbers would wrap\n",
-                         block_number);
+            print_err("\nUpload stopped after block %u: the device has not ended it with a "
+                      "short block, and block numbers would wrap\n",
+                      block_number);
             abandon_upload(received, expected);
             result = UPLOAD_NOT_ENDED;
             break;
         }
     }
     if (received > 0)
-        std::printf("Received a total of %lli bytes\n", static_cast<long long>(received));
+        print_out("Received a total of %lli bytes\n", static_cast<long long>(received));
     else
-        std::printf("\nFailed.\n");
+        print_out("\nFailed.\n");
     if (expected_size != 0 && received != expected_size)
-        std::fprintf(stderr, "Unexpected number of bytes uploaded from device\n");
+        print_err("Unexpected number of bytes uploaded from device\n");
     return result;
 }
 
 int dfuload_do_dnload(const dfu_interface& dif, int transfer_size, const firmware_file& file) {
-    std::printf("Copying data from PC to DFU device\n");
+    print_out("Copying data from PC to DFU device\n");
     dfu_progress_bar("Download", 0, 1);
     const int64_t payload_size = file.total_size - file.suffix_length;
     int64_t sent = 0;
@@ -164,7 +163,7 @@ int dfuload_do_dnload(const dfu_interface& dif, int transfer_size, const firmwar
         const int result = dfu_download(dif.handle.get(), dif.interface_number, block_size,
                                         block_number, file.data.get() + sent);
         if (result < 0) {
-            std::fprintf(stderr, "Error during download (%s)\n", libusb_error_name(result));
+            print_err("Error during download (%s)\n", libusb_error_name(result));
             return result;
         }
         get_status_during_download(dif, status);
@@ -173,7 +172,7 @@ int dfuload_do_dnload(const dfu_interface& dif, int transfer_size, const firmwar
         if (!wait_for_block_taken(dif, status))
             return -1;
         if (status.bStatus != DFU_STATUS_OK) {
-            std::printf(" failed!\n");
+            print_out(" failed!\n");
             print_dfu_status_line(status);
             return -1;
         }
@@ -183,11 +182,11 @@ int dfuload_do_dnload(const dfu_interface& dif, int transfer_size, const firmwar
     const int result =
         dfu_download(dif.handle.get(), dif.interface_number, 0, block_number, nullptr);
     if (result < 0) {
-        std::fprintf(stderr, "Error sending completion packet (%s)\n", libusb_error_name(result));
+        print_err("Error sending completion packet (%s)\n", libusb_error_name(result));
         end_engine_call(EX_IOERR);
     }
     dfu_progress_bar("Download", static_cast<uint64_t>(sent), static_cast<uint64_t>(sent));
     if (verbose)
-        std::printf("Sent a total of %lli bytes\n", static_cast<long long>(sent));
+        print_out("Sent a total of %lli bytes\n", static_cast<long long>(sent));
     return follow_manifestation(dif);
 }

@@ -4,6 +4,7 @@
 #include "engine/fatal.h"
 #include "engine/file_descriptor.h"
 #include "engine/little_endian.h"
+#include "engine/messages.h"
 #include "engine/settings.h"
 
 #include <algorithm>
@@ -32,14 +33,14 @@ constexpr int32_t nxp_lpc_prefix_size = 16;
 constexpr std::array<uint8_t, 3> suffix_signature{0x55, 0x46, 0x44};
 
 [[noreturn]] void fail_allocation(uint64_t size) {
-    std::fprintf(stderr, "Cannot allocate memory of size %d bytes\n", static_cast<int32_t>(size));
+    print_err("Cannot allocate memory of size %d bytes\n", static_cast<int32_t>(size));
     end_engine_call(EX_SOFTWARE);
 }
 
 [[noreturn]] void fail_firmware_buffer_growth() {
     errno = ENOMEM;
     print_system_error_prefix();
-    std::fprintf(stderr, "Could not allocate firmware buffer\n");
+    print_err("Could not allocate firmware buffer\n");
     end_engine_call(EX_SOFTWARE);
 }
 
@@ -96,25 +97,25 @@ void read_standard_input(firmware_file& file) {
     file.data = copy_to_firmware_buffer(buffer);
     file.total_size = static_cast<int64_t>(total);
     if (verbose)
-        std::printf("Read %lli bytes from stdin\n", static_cast<long long>(file.total_size));
+        print_out("Read %lli bytes from stdin\n", static_cast<long long>(file.total_size));
 }
 
 void read_named_file(firmware_file& file) {
     const file_descriptor fd(open(file.path, O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
         print_system_error_prefix();
-        std::fprintf(stderr, "Could not open file %s for reading\n", file.path);
+        print_err("Could not open file %s for reading\n", file.path);
         end_engine_call(EX_NOINPUT);
     }
     const off_t end = lseek(fd.get(), 0, SEEK_END);
     if (end < 0) {
         print_system_error_prefix();
-        std::fprintf(stderr, "File size is too big\n");
+        print_err("File size is too big\n");
         end_engine_call(EX_SOFTWARE);
     }
     if (lseek(fd.get(), 0, SEEK_SET) < 0) {
         print_system_error_prefix();
-        std::fprintf(stderr, "Could not seek to beginning\n");
+        print_err("Could not seek to beginning\n");
         end_engine_call(EX_IOERR);
     }
     const uint64_t size = static_cast<uint64_t>(end);
@@ -125,9 +126,8 @@ void read_named_file(firmware_file& file) {
     const size_t got = read_fully(fd.get(), file.data.get(), static_cast<size_t>(size));
     if (got < size) {
         print_system_error_prefix();
-        std::fprintf(stderr, "Could only read %lld of %lld bytes from %s\n",
-                     static_cast<long long>(got), static_cast<long long>(file.total_size),
-                     file.path);
+        print_err("Could only read %lld of %lld bytes from %s\n", static_cast<long long>(got),
+                  static_cast<long long>(file.total_size), file.path);
         end_engine_call(EX_IOERR);
     }
 }
@@ -162,33 +162,32 @@ void decode_valid_suffix(firmware_file& file, int suffix_mode) {
     const uint8_t* const suffix = file.data.get() + file.total_size - suffix_size;
     file.bcdDFU = read_le16(suffix + 6);
     if (verbose)
-        std::printf("DFU suffix version %x\n", file.bcdDFU);
+        print_out("DFU suffix version %x\n", file.bcdDFU);
     file.suffix_length = suffix[11];
     if (file.suffix_length < suffix_size) {
-        std::fprintf(stderr, "Unsupported DFU suffix length %d\n", file.suffix_length);
+        print_err("Unsupported DFU suffix length %d\n", file.suffix_length);
         end_engine_call(EX_DATAERR);
     }
     if (file.suffix_length > file.total_size) {
-        std::fprintf(stderr, "Invalid DFU suffix length %d\n", file.suffix_length);
+        print_err("Invalid DFU suffix length %d\n", file.suffix_length);
         end_engine_call(EX_DATAERR);
     }
     file.idVendor = read_le16(suffix + 4);
     file.idProduct = read_le16(suffix + 2);
     file.bcdDevice = read_le16(suffix);
     if (suffix_mode == suffix_forbidden) {
-        std::fprintf(stderr, "Please remove existing DFU suffix before adding a new one.\n\n");
+        print_err("Please remove existing DFU suffix before adding a new one.\n\n");
         end_engine_call(EX_DATAERR);
     }
 }
 
 void report_missing_suffix(const char* fault, int suffix_mode) {
     if (suffix_mode == suffix_optional) {
-        std::fprintf(stderr,
-                     "Warning: %s\nA valid DFU suffix will be required in a future zimflash "
-                     "release\n",
-                     fault);
+        print_err("Warning: %s\nA valid DFU suffix will be required in a future zimflash "
+                  "release\n",
+                  fault);
     } else if (suffix_mode == suffix_required) {
-        std::fprintf(stderr, "%s\nValid DFU suffix needed\n", fault);
+        print_err("%s\nValid DFU suffix needed\n", fault);
         end_engine_call(EX_DATAERR);
     }
 }
@@ -231,15 +230,15 @@ void print_recognised_prefix(const firmware_file& file) {
     const uint8_t* const bytes = file.data.get();
     switch (file.prefix_kind) {
     case prefix_ti_stellaris:
-        std::printf("Possible TI Stellaris DFU prefix with the following properties\n"
-                    "Address:        0x%08x\n"
-                    "Payload length: %d\n",
-                    file.prefix_address, static_cast<int32_t>(read_le32(bytes + 4)));
+        print_out("Possible TI Stellaris DFU prefix with the following properties\n"
+                  "Address:        0x%08x\n"
+                  "Payload length: %d\n",
+                  file.prefix_address, static_cast<int32_t>(read_le32(bytes + 4)));
         break;
     case prefix_nxp_lpc:
-        std::printf("Possible unencrypted NXP LPC DFU prefix with the following properties\n"
-                    "Payload length: %d kiByte\n",
-                    nxp_lpc_size_kib(bytes));
+        print_out("Possible unencrypted NXP LPC DFU prefix with the following properties\n"
+                  "Payload length: %d kiByte\n",
+                  nxp_lpc_size_kib(bytes));
         break;
     case prefix_none:
         break;
@@ -251,11 +250,11 @@ void check_prefix(firmware_file& file, int prefix_mode) {
     const bool recognised = prefix.length != 0;
     const bool fits = file.total_size >= static_cast<int64_t>(prefix.length) + file.suffix_length;
     if (prefix_mode == prefix_required && !(recognised && fits)) {
-        std::fprintf(stderr, "Valid DFU prefix needed\n");
+        print_err("Valid DFU prefix needed\n");
         end_engine_call(EX_DATAERR);
     }
     if (prefix_mode == prefix_forbidden && recognised) {
-        std::fprintf(stderr, "A prefix already exists, please delete it first\n");
+        print_err("A prefix already exists, please delete it first\n");
         end_engine_call(EX_DATAERR);
     }
     // A signature in a file too short to hold it beside the suffix is taken as payload.
@@ -343,7 +342,7 @@ void dfu_store_file(const firmware_file& file, bool write_suffix, bool write_pre
     const file_descriptor fd(open(file.path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (fd.get() < 0) {
         print_system_error_prefix();
-        std::fprintf(stderr, "Could not open file %s for writing\n", file.path);
+        print_err("Could not open file %s for writing\n", file.path);
         end_engine_call(EX_CANTCREAT);
     }
     uint32_t crc = dfu_crc32_initial;
@@ -356,27 +355,26 @@ void dfu_store_file(const firmware_file& file, bool write_suffix, bool write_pre
 
 void show_suffix_and_prefix(const firmware_file& file) {
     if (file.prefix_length == nxp_lpc_prefix_size) {
-        std::printf("The file %s contains a NXP unencrypted LPC DFU prefix with the following "
-                    "properties:\n",
-                    file.path);
-        std::printf("Size:\t%5d kiB\n", nxp_lpc_size_kib(file.data.get()));
+        print_out("The file %s contains a NXP unencrypted LPC DFU prefix with the following "
+                  "properties:\n",
+                  file.path);
+        print_out("Size:\t%5d kiB\n", nxp_lpc_size_kib(file.data.get()));
     } else if (file.prefix_length == ti_stellaris_prefix_size) {
-        std::printf("The file %s contains a TI Stellaris DFU prefix with the following "
-                    "properties:\n",
-                    file.path);
-        std::printf("Address:\t0x%08x\n", file.prefix_address);
+        print_out("The file %s contains a TI Stellaris DFU prefix with the following "
+                  "properties:\n",
+                  file.path);
+        print_out("Address:\t0x%08x\n", file.prefix_address);
     } else if (file.prefix_length != 0) {
-        std::printf("The file %s contains an unknown prefix\n", file.path);
+        print_out("The file %s contains an unknown prefix\n", file.path);
     }
     if (file.suffix_length > 0) {
-        std::printf("The file %s contains a DFU suffix with the following properties:\n",
-                    file.path);
-        std::printf("BCD device:\t0x%04X\n", file.bcdDevice);
-        std::printf("Product ID:\t0x%04X\n", file.idProduct);
-        std::printf("Vendor ID:\t0x%04X\n", file.idVendor);
-        std::printf("BCD DFU:\t0x%04X\n", file.bcdDFU);
-        std::printf("Length:\t\t%i\n", file.suffix_length);
-        std::printf("CRC:\t\t0x%08X\n", file.dwCRC);
+        print_out("The file %s contains a DFU suffix with the following properties:\n", file.path);
+        print_out("BCD device:\t0x%04X\n", file.bcdDevice);
+        print_out("Product ID:\t0x%04X\n", file.idProduct);
+        print_out("Vendor ID:\t0x%04X\n", file.idVendor);
+        print_out("BCD DFU:\t0x%04X\n", file.bcdDFU);
+        print_out("Length:\t\t%i\n", file.suffix_length);
+        print_out("CRC:\t\t0x%08X\n", file.dwCRC);
     }
 }
 
@@ -385,7 +383,7 @@ uint32_t dfu_file_write_crc(int fd, uint32_t crc, const uint8_t* buf, int length
     crc = dfu_crc32_update(crc, buf, byte_count);
     if (write(fd, buf, byte_count) != length) {
         print_system_error_prefix();
-        std::fprintf(stderr, "Could not write %d bytes to file %d\n", length, fd);
+        print_err("Could not write %d bytes to file %d\n", length, fd);
         end_engine_call(EX_IOERR);
     }
     return crc;

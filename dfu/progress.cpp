@@ -1,11 +1,11 @@
 #include "dfu/progress.h"
 
 #include "dfu/clock.h"
+#include "engine/messages.h"
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <cstdio>
 #include <limits>
 
 dfu_progress_callback progressCallback = nullptr;
@@ -60,8 +60,8 @@ void dfu_progress_bar(const char* description, uint64_t current, uint64_t maximu
     build_bar(position);
     const uint64_t percent =
         static_cast<uint64_t>(std::min<unsigned __int128>(scaled(current, 100, total), 100));
-    std::printf("\r%s\t[%s] %3llu%% %12llu bytes", description, bar.data(),
-                static_cast<unsigned long long>(percent), static_cast<unsigned long long>(current));
+    print_out("\r%s\t[%s] %3llu%% %12llu bytes", description, bar.data(),
+              static_cast<unsigned long long>(percent), static_cast<unsigned long long>(current));
     if (filled >= bar_width)
-        std::printf("\n%s done.\n", description);
+        print_out("\n%s done.\n", description);
 }

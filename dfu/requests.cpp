@@ -5,7 +5,6 @@
 #include "engine/little_endian.h"
 #include "engine/quirks.h"
 
-#include <cstdio>
 #include <iterator>
 
 namespace {
@@ -90,7 +89,7 @@ dfu_status_report decode_status(const uint8_t* reply, uint16_t quirks) {
 }
 
 [[noreturn]] void fail_abort_to_idle(const char* message) {
-    std::fprintf(stderr, "%s\n", message);
+    print_err("%s\n", message);
     end_engine_call(1);
 }
 
@@ -164,8 +163,8 @@ const char* dfu_status_to_string(int status) {
     return lookup(STATUS_MESSAGES, status, "INVALID");
 }
 
-void print_dfu_status_line(const dfu_status_report& status, std::FILE* stream) {
-    std::fprintf(stream, "DFU state(%u) = %s, status(%u) = %s\n", status.bState,
-                 dfu_state_name_or_unknown(status.bState), status.bStatus,
-                 dfu_status_to_string(status.bStatus));
+void print_dfu_status_line(const dfu_status_report& status, engine_stream stream) {
+    print_to(stream, "DFU state(%u) = %s, status(%u) = %s\n", status.bState,
+             dfu_state_name_or_unknown(status.bState), status.bStatus,
+             dfu_status_to_string(status.bStatus));
 }

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "engine/dfu_interface.h"
+#include "engine/messages.h"
 
 #include <libusb.h>
 
 #include <cstdint>
-#include <cstdio>
 
 // The decoded six-byte GETSTATUS reply.
 struct dfu_status_report {
@@ -59,4 +59,5 @@ const char* dfu_state_to_human_readable(int state);
 const char* dfu_status_to_string(int status);
 
 // "DFU state(%u) = %s, status(%u) = %s" on standard output, or on `stream`.
-void print_dfu_status_line(const dfu_status_report& status, std::FILE* stream = stdout);
+void print_dfu_status_line(const dfu_status_report& status,
+                           engine_stream stream = engine_stream::out);

@@ -6,6 +6,7 @@
 #include "dfuse/option_string.h"
 #include "engine/fatal.h"
 #include "engine/little_endian.h"
+#include "engine/messages.h"
 #include "engine/settings.h"
 
 #include <cstdio>
@@ -45,13 +46,13 @@ uint32_t page_start(uint32_t address, int32_t page_size) {
 uint32_t prepare_page_erase(const dfu_interface& dif, uint32_t address) {
     const memory_segment* segment = find_segment(dif.memory_layout.get(), address);
     if (!segment || !(segment->access & SEGMENT_ERASABLE)) {
-        std::fprintf(stderr, "Page at 0x%08x can not be erased\n", address);
+        print_err("Page at 0x%08x can not be erased\n", address);
         end_engine_call(EX_USAGE);
     }
     const uint32_t start = page_start(address, segment->page_size);
     if (verbose >= 1)
-        std::fprintf(stderr, "Erasing page size %i at address 0x%08x, page starting at 0x%08x\n",
-                     segment->page_size, address, start);
+        print_err("Erasing page size %i at address 0x%08x, page starting at 0x%08x\n",
+                  segment->page_size, address, start);
     recent_erased_page = start;
     return start;
 }
@@ -60,7 +61,7 @@ command_payload build_payload(const dfu_interface& dif, uint32_t address, int co
     switch (command) {
     case SET_ADDRESS:
         if (verbose >= 2)
-            std::fprintf(stderr, "  Setting address pointer to 0x%08x\n", address);
+            print_err("  Setting address pointer to 0x%08x\n", address);
         return with_address(0x21, address);
     case ERASE_PAGE:
         prepare_page_erase(dif, address);
@@ -73,17 +74,17 @@ command_payload build_payload(const dfu_interface& dif, uint32_t address, int co
 }
 
 [[noreturn]] void fail_transfer(int result, const char* what_failed) {
-    std::fprintf(stderr, "dfuse_download: libusb_control_transfer returned %d (%s)\n", result,
-                 libusb_error_name(result));
-    std::fprintf(stderr, "%s: %d (%s)\n", what_failed, result, libusb_error_name(result));
+    print_err("dfuse_download: libusb_control_transfer returned %d (%s)\n", result,
+              libusb_error_name(result));
+    print_err("%s: %d (%s)\n", what_failed, result, libusb_error_name(result));
     end_engine_call(EX_IOERR);
 }
 
 void check_first_command_report(const dfu_status_report& status, const char* name) {
     if (status.bState == STATE_DFU_DOWNLOAD_BUSY || status.bState == STATE_DFU_DOWNLOAD_IDLE)
         return;
-    print_dfu_status_line(status, stderr);
-    std::fprintf(stderr, "Wrong state after command \"%s\" download\n", name);
+    print_dfu_status_line(status, engine_stream::err);
+    print_err("Wrong state after command \"%s\" download\n", name);
     end_engine_call(EX_PROTOCOL);
 }
 
@@ -104,10 +105,10 @@ int poll_command(const dfu_interface& dif, int command) {
             ++stalls;
             status.bState = STATE_DFU_DOWNLOAD_BUSY;
             if (verbose >= 1)
-                std::fprintf(stderr, "* Device stalled USB pipe, reusing last poll timeout\n");
+                print_err("* Device stalled USB pipe, reusing last poll timeout\n");
         } else if (result < 0) {
-            std::fprintf(stderr, "Error during special command \"%s\" get_status: %d (%s)\n", name,
-                         result, libusb_error_name(result));
+            print_err("Error during special command \"%s\" get_status: %d (%s)\n", name, result,
+                      libusb_error_name(result));
             end_engine_call(EX_IOERR);
         } else {
             wait_ms = status.bwPollTimeout;
@@ -115,13 +116,13 @@ int poll_command(const dfu_interface& dif, int command) {
         if (first) {
             check_first_command_report(status, name);
             if (command == MASS_ERASE && status.bwPollTimeout == MASS_ERASE_REPORTED_MS) {
-                std::printf("Setting timeout to 35 seconds\n");
+                print_out("Setting timeout to 35 seconds\n");
                 wait_ms = MASS_ERASE_WAIT_MS;
             }
         }
         if (verbose >= 2)
-            std::fprintf(stderr, "   Poll timeout %i ms on command %s (state=%s)\n",
-                         static_cast<int>(wait_ms), name, dfu_state_name_or_unknown(status.bState));
+            print_err("   Poll timeout %i ms on command %s (state=%s)\n", static_cast<int>(wait_ms),
+                      name, dfu_state_name_or_unknown(status.bState));
         if (command == SET_ADDRESS)
             wait_ms = 0;
         if (should_sleep(status, wait_ms))
@@ -131,13 +132,13 @@ int poll_command(const dfu_interface& dif, int command) {
         if (status.bwPollTimeout != 0)
             zero_timeouts = 0;
         else if (++zero_timeouts == MAX_ZERO_TIMEOUT_REPORTS) {
-            std::fprintf(stderr, "Device stuck after special command request\n");
+            print_err("Device stuck after special command request\n");
             end_engine_call(EX_IOERR);
         }
         if (status.bState != STATE_DFU_DOWNLOAD_BUSY) {
             if (status.bStatus == DFU_STATUS_OK)
                 return result;
-            std::fprintf(stderr, "%s not correctly executed\n", name);
+            print_err("%s not correctly executed\n", name);
             end_engine_call(EX_IOERR);
         }
         if (deadline.expired()) {
@@ -153,7 +154,7 @@ bool ends_block_polling(const dfu_status_report& status) {
     case STATE_DFU_ERROR:
         return true;
     case STATE_DFU_MANIFEST:
-        std::printf("Transitioning to dfuMANIFEST state\n");
+        print_out("Transitioning to dfuMANIFEST state\n");
         return true;
     case STATE_DFU_DOWNLOAD_BUSY:
         return dfuse_settings.will_reset;
@@ -170,7 +171,7 @@ void reset_recent_erased_page() {
 
 int send_dfuse_command(const dfu_interface& dif, uint32_t address, int command) {
     if (command < SET_ADDRESS || command > READ_UNPROTECT) {
-        std::fprintf(stderr, "Non-supported special command %d\n", command);
+        print_err("Non-supported special command %d\n", command);
         end_engine_call(EX_SOFTWARE);
     }
     const command_payload payload = build_payload(dif, address, command);
@@ -200,16 +201,16 @@ int write_dfuse_block(const dfu_interface& dif, const uint8_t* data, int length)
             ++stalls;
             status.bState = STATE_DFU_DOWNLOAD_BUSY;
             if (verbose >= 1)
-                std::fprintf(stderr, " * Pipe error, retrying get_status\n");
+                print_err(" * Pipe error, retrying get_status\n");
         } else if (result < 0) {
-            std::fprintf(stderr, "Error during download get_status: %d (%s)\n", result,
-                         libusb_error_name(result));
+            print_err("Error during download get_status: %d (%s)\n", result,
+                      libusb_error_name(result));
             return result;
         } else {
             if (verbose >= 2)
-                std::fprintf(stderr, "   Poll timeout %i ms on download (state=%s)\n",
-                             static_cast<int>(status.bwPollTimeout),
-                             dfu_state_name_or_unknown(status.bState));
+                print_err("   Poll timeout %i ms on download (state=%s)\n",
+                          static_cast<int>(status.bwPollTimeout),
+                          dfu_state_name_or_unknown(status.bState));
             if (should_sleep(status, status.bwPollTimeout))
                 deadline.sleep_within(status.bwPollTimeout);
         }
@@ -222,7 +223,7 @@ int write_dfuse_block(const dfu_interface& dif, const uint8_t* data, int length)
     }
     if (status.bStatus == DFU_STATUS_OK)
         return sent;
-    std::printf(" failed!\n");
-    print_dfu_status_line(status, stderr);
+    print_out(" failed!\n");
+    print_dfu_status_line(status, engine_stream::err);
     return -1;
 }

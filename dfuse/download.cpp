@@ -11,8 +11,8 @@
 #include "dfuse/option_string.h"
 #include "engine/fatal.h"
 #include "engine/little_endian.h"
+#include "engine/messages.h"
 
-#include <cstdio>
 #include <sysexits.h>
 
 namespace {
@@ -27,8 +27,8 @@ class record_layouts {
         for (dfu_interface* record = &list_; record; record = record->next_interface.get()) {
             record->memory_layout = load_device_layout(*record);
             if (!record->memory_layout) {
-                std::fprintf(stderr, "Failed to parse memory layout for alternate interface %i\n",
-                             record->alt_setting);
+                print_err("Failed to parse memory layout for alternate interface %i\n",
+                          record->alt_setting);
                 end_engine_call(EX_IOERR);
             }
         }
@@ -78,26 +78,24 @@ address_range flag_page(const dfu_interface& dif) {
 // a success flag over erased flash. Both are refused before anything is erased.
 void refuse_image_that_cannot_run(const dfu_interface& dif, const payload& image) {
     if (image.length == 0) {
-        std::fprintf(stderr, "Refusing to write an empty image: the success flag would mark "
-                             "erased flash as valid firmware\n");
+        print_err("Refusing to write an empty image: the success flag would mark "
+                  "erased flash as valid firmware\n");
         end_engine_call(EX_DATAERR);
     }
     if (!fits_address_space(dfuse_settings.address, static_cast<uint64_t>(image.length))) {
-        std::fprintf(stderr,
-                     "Refusing to write an image of %lld bytes at 0x%08x: it runs past the "
-                     "end of the address space\n",
-                     static_cast<long long>(image.length), dfuse_settings.address);
+        print_err("Refusing to write an image of %lld bytes at 0x%08x: it runs past the "
+                  "end of the address space\n",
+                  static_cast<long long>(image.length), dfuse_settings.address);
         end_engine_call(EX_DATAERR);
     }
     const uint64_t begin = dfuse_settings.address;
     const uint64_t end = begin + static_cast<uint64_t>(image.length);
     const address_range flag = flag_page(dif);
     if (begin < flag.end && end > flag.begin) {
-        std::fprintf(stderr,
-                     "Refusing to write an image of %lld bytes at 0x%08x: it reaches into the "
-                     "success flag page at 0x%08x, which is erased and written after the image\n",
-                     static_cast<long long>(image.length), dfuse_settings.address,
-                     static_cast<uint32_t>(flag.begin));
+        print_err("Refusing to write an image of %lld bytes at 0x%08x: it reaches into the "
+                  "success flag page at 0x%08x, which is erased and written after the image\n",
+                  static_cast<long long>(image.length), dfuse_settings.address,
+                  static_cast<uint32_t>(flag.begin));
         end_engine_call(EX_DATAERR);
     }
 }
@@ -118,20 +116,19 @@ void report_flag_phase(const char* text, uint64_t done, uint64_t total) {
 
 int32_t write_image_and_flag(const dfu_interface& dif, int transfer_size, const payload& image) {
     const auto length = static_cast<uint32_t>(image.length);
-    std::printf("Downloading element to address = 0x%08x, size = %i\n", dfuse_settings.address,
-                static_cast<int>(length));
+    print_out("Downloading element to address = 0x%08x, size = %i\n", dfuse_settings.address,
+              static_cast<int>(length));
     const int result =
         write_dfuse_element(dif, dfuse_settings.address, length, image.data, transfer_size);
     if (result != 0) {
         report_directly("FAIL Writing firmware, aborting, success flag has not been written! ", 50,
                         100);
-        std::fprintf(stderr,
-                     "Error: Failed to write firmware, aborting, success flag has not been "
-                     "written!. Error code: %d\n",
-                     result);
+        print_err("Error: Failed to write firmware, aborting, success flag has not been "
+                  "written!. Error code: %d\n",
+                  result);
         return result;
     }
-    std::printf("File downloaded successfully\n");
+    print_out("File downloaded successfully\n");
     report_flag_phase("Writing success flag: ", 1, 100);
 
     uint8_t flag[4];
@@ -140,47 +137,46 @@ int32_t write_image_and_flag(const dfu_interface& dif, int transfer_size, const 
         write_dfuse_element(dif, FLAG_PAGE_ADDRESS, sizeof flag, flag, FLAG_TRANSFER_SIZE);
     if (flag_result != 0) {
         report_flag_phase("FAIL Writing success flag: ", 50, 100);
-        std::fprintf(stderr, "Error: Failed to write flag to memory. Error code: %d\n",
-                     flag_result);
+        print_err("Error: Failed to write flag to memory. Error code: %d\n", flag_result);
         return FLAG_NOT_WRITTEN;
     }
-    std::printf("Flag written successfully after firmware update.\n");
+    print_out("Flag written successfully after firmware update.\n");
     report_flag_phase("Success flag written!", 100, 100);
     return 0;
 }
 
 void require_force_for_unprotect() {
     if (!dfuse_settings.force) {
-        std::fprintf(stderr, "The read unprotect command will erase the flash memoryand can only "
-                             "be used with force\n\n");
+        print_err("The read unprotect command will erase the flash memoryand can only "
+                  "be used with force\n\n");
         end_engine_call(EX_USAGE);
     }
 }
 
 void mass_erase(const dfu_interface& dif) {
     if (!dfuse_settings.force) {
-        std::fprintf(stderr, "The mass erase command can only be used with force\n");
+        print_err("The mass erase command can only be used with force\n");
         end_engine_call(EX_USAGE);
     }
-    std::printf("Performing mass erase, this can take a moment\n");
+    print_out("Performing mass erase, this can take a moment\n");
     send_dfuse_command(dif, 0, MASS_ERASE);
 }
 
 int32_t write_file(dfu_interface& list, int transfer_size, const firmware_file& file) {
     if (!file.path) {
-        std::printf("DfuSe command mode\n");
+        print_out("DfuSe command mode\n");
         return 0;
     }
     if (dfuse_settings.address_present) {
         if (file.bcdDFU == DFU_VERSION_DFUSE) {
-            std::fprintf(stderr, "This is a DfuSe file, not meant for raw download\n");
+            print_err("This is a DfuSe file, not meant for raw download\n");
             end_engine_call(EX_USAGE);
         }
         return write_image_and_flag(list, transfer_size, payload_of(file));
     }
     if (file.bcdDFU != DFU_VERSION_DFUSE) {
-        std::fprintf(stderr, "Only DfuSe file version 1.1a is supported\n");
-        std::fprintf(stderr, "(for raw binary download, use the --dfuse-address option)\n");
+        print_err("Only DfuSe file version 1.1a is supported\n");
+        print_err("(for raw binary download, use the --dfuse-address option)\n");
         end_engine_call(EX_USAGE);
     }
     return write_dfuse_file_images(list, transfer_size, file);
@@ -205,7 +201,7 @@ int32_t dfuse_do_dnload(dfu_interface& list, int transfer_size, const firmware_f
         if (dfuse_settings.unprotect) {
             require_force_for_unprotect();
             result = send_dfuse_command(list, 0, READ_UNPROTECT);
-            std::printf("Device disconnects, erases flash and resets now\n");
+            print_out("Device disconnects, erases flash and resets now\n");
             return result;
         }
         if (is_raw_image_download(file))

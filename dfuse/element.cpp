@@ -5,6 +5,7 @@
 #include "dfuse/memory_layout.h"
 #include "dfuse/option_string.h"
 #include "engine/fatal.h"
+#include "engine/messages.h"
 #include "engine/settings.h"
 
 #include <algorithm>
@@ -30,8 +31,8 @@ bool writeable(const memory_segment* segment) {
 void check_writeable(const memory_segment* segment, const char* format, uint32_t address) {
     if (dfuse_settings.force || writeable(segment))
         return;
-    std::fprintf(stderr, format, address);
-    std::fprintf(stderr, "\n");
+    print_err(format, address);
+    print_err("\n");
     end_engine_call(EX_USAGE);
 }
 
@@ -66,16 +67,16 @@ struct element {
 
 int erase_in_reverse_order(const dfu_interface& dif, const element& e,
                            const memory_segment* last_segment) {
-    std::printf("\nErasing pages in reverse order...\n");
+    print_out("\nErasing pages in reverse order...\n");
     if (verbose == 0)
         report_page("Erase page[%03d]", e.pages + 1, 0, e.length);
-    std::printf("Attempting to erase FLAG PAGE...\n");
+    print_out("Attempting to erase FLAG PAGE...\n");
     if (!page_erase_allowed(last_segment)) {
-        std::printf("ERROR: Unable to erase FLAG PAGE!\n");
+        print_out("ERROR: Unable to erase FLAG PAGE!\n");
         return FLAG_PAGE_NOT_ERASABLE;
     }
     send_dfuse_command(dif, FLAG_PAGE_ADDRESS, ERASE_PAGE);
-    std::printf("Successfully erased FLAG PAGE\n");
+    print_out("Successfully erased FLAG PAGE\n");
     for (uint32_t page = e.pages; page >= 1; --page) {
         const uint64_t position = static_cast<uint64_t>(e.pages - page + 1) * ELEMENT_PAGE_SIZE;
         if (erase_element_page(dif, e.page_address(page))) {
@@ -89,7 +90,7 @@ int erase_in_reverse_order(const dfu_interface& dif, const element& e,
 }
 
 void erase_in_standard_order(const dfu_interface& dif, const element& e) {
-    std::printf("Erasing pages in standard order...\n");
+    print_out("Erasing pages in standard order...\n");
     for (uint32_t page = 1; page <= e.pages; ++page) {
         if (erase_element_page(dif, e.page_address(page)) && verbose == 0)
             report_page("Erase page[%03d]", page,
@@ -101,8 +102,8 @@ void write_chunk(const dfu_interface& dif, uint32_t address, const uint8_t* data
     send_dfuse_command(dif, address, SET_ADDRESS);
     const int written = write_dfuse_block(dif, data, static_cast<int>(length));
     if (written != static_cast<int>(length)) {
-        std::fprintf(stderr, "Failed to write whole chunk: %i of %i bytes\n", written,
-                     static_cast<int>(length));
+        print_err("Failed to write whole chunk: %i of %i bytes\n", written,
+                  static_cast<int>(length));
         end_engine_call(EX_IOERR);
     }
 }
@@ -116,8 +117,8 @@ void write_pages(const dfu_interface& dif, const element& e, uint32_t transfer_s
             const uint32_t chunk = std::min(transfer_size, page_length - offset);
             const uint32_t address = page_address + offset;
             if (verbose >= 1)
-                std::fprintf(stderr, " Download from memory %08x-%08x, size %i\n", address,
-                             address + chunk - 1, static_cast<int>(chunk));
+                print_err(" Download from memory %08x-%08x, size %i\n", address,
+                          address + chunk - 1, static_cast<int>(chunk));
             else
                 report_page("Download page[%03d]", page,
                             static_cast<uint64_t>(page - 1) * ELEMENT_PAGE_SIZE + offset, e.length);

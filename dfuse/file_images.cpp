@@ -5,8 +5,8 @@
 #include "dfuse/option_string.h"
 #include "engine/fatal.h"
 #include "engine/little_endian.h"
+#include "engine/messages.h"
 
-#include <cstdio>
 #include <cstring>
 #include <sysexits.h>
 #include <utility>
@@ -31,8 +31,8 @@ class payload_reader {
     // The next `length` bytes; a file that does not hold them is corrupt.
     const uint8_t* take(size_t length) {
         if (length > left_) {
-            std::fprintf(stderr, "Corrupt DfuSe file: Cannot read %lld bytes from %lld bytes\n",
-                         static_cast<long long>(length), static_cast<long long>(left_));
+            print_err("Corrupt DfuSe file: Cannot read %lld bytes from %lld bytes\n",
+                      static_cast<long long>(length), static_cast<long long>(left_));
             end_engine_call(EX_NOINPUT);
         }
         const uint8_t* const taken = data_;
@@ -53,7 +53,7 @@ struct element_ref {
 };
 
 [[noreturn]] void fail_data(const char* message) {
-    std::fprintf(stderr, "%s\n", message);
+    print_err("%s\n", message);
     end_engine_call(EX_DATAERR);
 }
 
@@ -64,42 +64,41 @@ void read_file_prefix(payload_reader& reader, uint8_t& images) {
     if (std::memcmp(prefix, "DfuSe", 5) != 0)
         fail_data("No valid DfuSe signature");
     if (prefix[5] != SUPPORTED_FORMAT_VERSION) {
-        std::fprintf(stderr, "DFU format revision %i not supported\n", prefix[5]);
+        print_err("DFU format revision %i not supported\n", prefix[5]);
         end_engine_call(EX_DATAERR);
     }
     images = prefix[10];
-    std::printf("File contains %i DFU images\n", images);
+    print_out("File contains %i DFU images\n", images);
 }
 
 void print_target_name(const uint8_t* prefix) {
     if (prefix[7] == 0) {
-        std::printf("No target name\n");
+        print_out("No target name\n");
         return;
     }
     const uint8_t* const name = prefix + 11;
     const void* const end = std::memchr(name, '\0', TARGET_NAME_SIZE);
     const size_t length =
         end ? static_cast<size_t>(static_cast<const uint8_t*>(end) - name) : TARGET_NAME_SIZE;
-    std::printf("Target name: %.*s\n", static_cast<int>(length),
-                reinterpret_cast<const char*>(name));
+    print_out("Target name: %.*s\n", static_cast<int>(length), reinterpret_cast<const char*>(name));
 }
 
 void refuse_wrapping_element(uint32_t address, uint32_t size) {
     if (fits_address_space(address, size))
         return;
-    std::fprintf(stderr, "Element at 0x%08x of %u bytes runs past the end of the address space\n",
-                 address, size);
+    print_err("Element at 0x%08x of %u bytes runs past the end of the address space\n", address,
+              size);
     end_engine_call(EX_DATAERR);
 }
 
 std::vector<element_ref> read_elements(payload_reader& reader, int32_t count) {
     std::vector<element_ref> elements;
     for (int32_t e = 1; e <= count; ++e) {
-        std::printf("Parsing element %i, ", e);
+        print_out("Parsing element %i, ", e);
         const uint8_t* const header = reader.take(ELEMENT_HEADER_SIZE);
         const uint32_t address = read_le32(header);
         const uint32_t size = read_le32(header + 4);
-        std::printf("address = 0x%08x, size = %i\n", address, static_cast<int>(size));
+        print_out("address = 0x%08x, size = %i\n", address, static_cast<int>(size));
         const uint8_t* const data = reader.take(size);
         refuse_wrapping_element(address, size);
         elements.push_back({address, size, data});
@@ -136,11 +135,11 @@ class borrowed_handle {
 };
 
 void select_alternate_setting(const dfu_interface& record) {
-    std::printf("Setting Alternate Interface #%d ...\n", record.alt_setting);
+    print_out("Setting Alternate Interface #%d ...\n", record.alt_setting);
     const int result = libusb_set_interface_alt_setting(
         record.handle.get(), record.interface_number, record.alt_setting);
     if (result < 0) {
-        std::fprintf(stderr, "Cannot set alternate interface: %s\n", libusb_error_name(result));
+        print_err("Cannot set alternate interface: %s\n", libusb_error_name(result));
         end_engine_call(EX_IOERR);
     }
 }
@@ -162,12 +161,12 @@ int write_next_image(payload_reader& reader, dfu_interface& list, int transfer_s
     print_target_name(prefix);
     const uint8_t alt_setting = prefix[6];
     const auto count = static_cast<int32_t>(read_le32(prefix + 270));
-    std::printf("Image for alternate setting %i, (%i elements, total size = %i)\n", alt_setting,
-                count, static_cast<int>(read_le32(prefix + 266)));
+    print_out("Image for alternate setting %i, (%i elements, total size = %i)\n", alt_setting,
+              count, static_cast<int>(read_le32(prefix + 266)));
 
     dfu_interface* const record = record_for(list, alt_setting);
     if (!record) {
-        std::fprintf(stderr, "No alternate setting %d (skipping elements)\n", alt_setting);
+        print_err("No alternate setting %d (skipping elements)\n", alt_setting);
         read_elements(reader, count);
         return 0;
     }
@@ -192,13 +191,13 @@ int write_dfuse_file_images(dfu_interface& list, int transfer_size, const firmwa
     uint8_t images = 0;
     read_file_prefix(reader, images);
     for (int image = 1; image <= images; ++image) {
-        std::printf("Parsing DFU image %i\n", image);
+        print_out("Parsing DFU image %i\n", image);
         const int result = write_next_image(reader, list, transfer_size);
         if (result != 0)
             return result;
     }
     if (reader.left() > 0)
-        std::fprintf(stderr, "%lld bytes leftover\n", static_cast<long long>(reader.left()));
-    std::printf("Done parsing DfuSe file\n");
+        print_err("%lld bytes leftover\n", static_cast<long long>(reader.left()));
+    print_out("Done parsing DfuSe file\n");
     return 0;
 }

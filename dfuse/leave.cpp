@@ -3,9 +3,8 @@
 #include "dfu/requests.h"
 #include "dfuse/commands.h"
 #include "dfuse/option_string.h"
+#include "engine/messages.h"
 #include "engine/quirks.h"
-
-#include <cstdio>
 
 namespace {
 
@@ -31,14 +30,14 @@ int dfuse_do_leave(const dfu_interface* dif, const char* dfuse_options) {
         parse_dfuse_option_string(dfuse_options);
     if (dfuse_settings.address_present)
         send_dfuse_command(*dif, dfuse_settings.address, SET_ADDRESS);
-    std::printf("Submitting leave request...\n");
+    print_out("Submitting leave request...\n");
     send_leave_request(*dif);
 
     dfu_status_report status;
     dfu_get_status(*dif, status);
     if (status.bState == STATE_DFU_MANIFEST)
         return 0;
-    std::printf("Error: DFU state is %s (expected Manifest)\n",
-                dfu_state_to_human_readable(status.bState));
+    print_out("Error: DFU state is %s (expected Manifest)\n",
+              dfu_state_to_human_readable(status.bState));
     return -1;
 }

@@ -1,11 +1,11 @@
 #include "dfuse/memory_layout.h"
 
 #include "engine/dfu_interface.h"
+#include "engine/messages.h"
 #include "engine/settings.h"
 
 #include <algorithm>
 #include <cinttypes>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -119,10 +119,9 @@ bool read_block_start(layout_cursor& cursor, uint64_t& address) {
     if (digits.empty() || !probe.skip('/'))
         return false;
     if (value > UINT32_MAX) {
-        std::fprintf(stderr,
-                     "Memory block address 0x%s does not fit in 32 bits; rest of the layout "
-                     "ignored\n",
-                     std::string(digits).c_str());
+        print_err("Memory block address 0x%s does not fit in 32 bits; rest of the layout "
+                  "ignored\n",
+                  std::string(digits).c_str());
         return false;
     }
     address = value;
@@ -167,11 +166,11 @@ int64_t apply_multiplier(const layout_entry& entry, std::optional<char>& type) {
         break;
     }
     if (!type && is_type_letter(entry.multiplier)) {
-        std::fprintf(stderr, "Non-valid multiplier '%c', interpreted as type identifier instead\n",
-                     entry.multiplier);
+        print_err("Non-valid multiplier '%c', interpreted as type identifier instead\n",
+                  entry.multiplier);
         type = entry.multiplier;
     } else {
-        std::fprintf(stderr, "Non-valid multiplier '%c', assuming bytes\n", entry.multiplier);
+        print_err("Non-valid multiplier '%c', assuming bytes\n", entry.multiplier);
     }
     return entry.size;
 }
@@ -185,25 +184,21 @@ bool in_int32_range(int64_t value) {
 bool entry_is_placeable(const layout_parse& parse, const layout_entry& entry, int64_t page_size) {
     const int32_t number = parse.segment_number;
     if (!in_int32_range(entry.count) || !in_int32_range(entry.size)) {
-        std::fprintf(stderr, "Page count or size of segment %d out of range; segment ignored\n",
-                     number);
+        print_err("Page count or size of segment %d out of range; segment ignored\n", number);
         return false;
     }
     if (entry.count <= 0 || entry.size <= 0) {
-        std::fprintf(stderr,
-                     "Segment %d is empty or negative (count %d, size %d); segment ignored\n",
-                     number, static_cast<int32_t>(entry.count), static_cast<int32_t>(entry.size));
+        print_err("Segment %d is empty or negative (count %d, size %d); segment ignored\n", number,
+                  static_cast<int32_t>(entry.count), static_cast<int32_t>(entry.size));
         return false;
     }
     if (page_size > INT32_MAX) {
-        std::fprintf(stderr, "Page size of segment %d out of range; segment ignored\n", number);
+        print_err("Page size of segment %d out of range; segment ignored\n", number);
         return false;
     }
     const uint64_t extent = static_cast<uint64_t>(entry.count) * static_cast<uint64_t>(page_size);
     if (extent > UINT32_MAX || parse.running_address + extent > ADDRESS_SPACE_END) {
-        std::fprintf(stderr,
-                     "Segment %d does not fit in the 32-bit address space; segment ignored\n",
-                     number);
+        print_err("Segment %d does not fit in the 32-bit address space; segment ignored\n", number);
         return false;
     }
     return true;
@@ -211,9 +206,9 @@ bool entry_is_placeable(const layout_parse& parse, const layout_entry& entry, in
 
 void print_segment(uint32_t address, int32_t count, int32_t page_size, uint32_t extent,
                    uint32_t access) {
-    std::printf("Memory segment at 0x%08x %3d x %4d = %5" PRIu32 " (%s%s%s)\n", address, count,
-                page_size, extent, (access & SEGMENT_READABLE) ? "r" : "",
-                (access & SEGMENT_ERASABLE) ? "e" : "", (access & SEGMENT_WRITEABLE) ? "w" : "");
+    print_out("Memory segment at 0x%08x %3d x %4d = %5" PRIu32 " (%s%s%s)\n", address, count,
+              page_size, extent, (access & SEGMENT_READABLE) ? "r" : "",
+              (access & SEGMENT_ERASABLE) ? "e" : "", (access & SEGMENT_WRITEABLE) ? "w" : "");
 }
 
 void append_entry(layout_parse& parse, const layout_entry& entry, int64_t page_size, char type) {
@@ -231,8 +226,8 @@ void append_entry(layout_parse& parse, const layout_entry& entry, int64_t page_s
 // Returns whether the entry became a segment.
 bool add_entry(layout_parse& parse, const layout_entry& entry) {
     if (entry.type_text && entry.type_text->size() != 1) {
-        std::fprintf(stderr, "Parsing type identifier '%s' failed for segment %i\n",
-                     std::string(*entry.type_text).c_str(), parse.segment_number);
+        print_err("Parsing type identifier '%s' failed for segment %i\n",
+                  std::string(*entry.type_text).c_str(), parse.segment_number);
         return false;
     }
     std::optional<char> type;
@@ -242,7 +237,7 @@ bool add_entry(layout_parse& parse, const layout_entry& entry) {
         type = 'e';
     const int64_t page_size = apply_multiplier(entry, type);
     if (!type) {
-        std::fprintf(stderr, "No valid type for segment %d\n\n", parse.segment_number);
+        print_err("No valid type for segment %d\n\n", parse.segment_number);
         return false;
     }
     if (!entry_is_placeable(parse, entry, page_size))
@@ -268,10 +263,10 @@ segment_list parse_memory_layout(const char* text) {
     const std::string_view layout(text);
     const std::optional<std::string_view> name = read_name(layout);
     if (!name) {
-        std::fprintf(stderr, "Could not read name, sscanf returned %d\n", layout.empty() ? -1 : 0);
+        print_err("Could not read name, sscanf returned %d\n", layout.empty() ? -1 : 0);
         return nullptr;
     }
-    std::printf("DfuSe interface name: \"%s\"\n", std::string(*name).c_str());
+    print_out("DfuSe interface name: \"%s\"\n", std::string(*name).c_str());
 
     layout_parse parse;
     parse.device_feature = *name == "Device Feature";
@@ -331,8 +326,7 @@ uint32_t gd32vf103_page_count(char size_letter) {
     case 'B':
         return 128;
     default:
-        std::fprintf(stderr, "Unknown flash size '%c' in part number; defaulting to 128KB.\n",
-                     size_letter);
+        print_err("Unknown flash size '%c' in part number; defaulting to 128KB.\n", size_letter);
         return 128;
     }
 }
@@ -342,18 +336,17 @@ uint32_t gd32vf103_page_count(char size_letter) {
 void fixup_dfuse_layout(const dfu_interface& dif, segment_list& layout) {
     if (!is_gd32vf103(dif))
         return;
-    std::printf("Found GD32VF103, which reports a bad page size and count for its internal "
-                "memory.\n");
+    print_out("Found GD32VF103, which reports a bad page size and count for its internal "
+              "memory.\n");
     memory_segment* const flash = find_segment(layout.get(), GD32VF103_FLASH_ADDRESS);
     if (!flash) {
-        std::fprintf(stderr,
-                     "Could not fix GD32VF103 layout because there is no segment at 0x%08x\n",
-                     GD32VF103_FLASH_ADDRESS);
+        print_err("Could not fix GD32VF103 layout because there is no segment at 0x%08x\n",
+                  GD32VF103_FLASH_ADDRESS);
         return;
     }
     const uint32_t page_count = gd32vf103_page_count(dif.serial_name[2]);
     flash->page_size = GD32VF103_PAGE_SIZE;
     flash->last_address = flash->first_address + page_count * GD32VF103_PAGE_SIZE - 1;
-    std::printf("Fixed layout based on part number: page size %d, count %d.\n", GD32VF103_PAGE_SIZE,
-                static_cast<int32_t>(page_count));
+    print_out("Fixed layout based on part number: page size %d, count %d.\n", GD32VF103_PAGE_SIZE,
+              static_cast<int32_t>(page_count));
 }

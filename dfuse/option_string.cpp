@@ -1,8 +1,8 @@
 #include "dfuse/option_string.h"
 
 #include "engine/fatal.h"
+#include "engine/messages.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -56,7 +56,7 @@ bool set_modifier_keyword(std::string_view field) {
 }
 
 [[noreturn]] void reject_option_string(const char* message, std::string_view shown) {
-    std::fprintf(stderr, "%s%s\n", message, std::string(shown).c_str());
+    print_err("%s%s\n", message, std::string(shown).c_str());
     end_engine_call(EX_USAGE);
 }
 

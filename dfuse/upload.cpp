@@ -8,9 +8,9 @@
 #include "dfuse/leave.h"
 #include "dfuse/option_string.h"
 #include "engine/fatal.h"
+#include "engine/messages.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <limits>
 #include <sysexits.h>
 
@@ -25,23 +25,23 @@ constexpr int UPLOAD_STOPPED = -1;
 int64_t prepare_addressed_upload(const dfu_interface& dif, int64_t total) {
     const segment_list layout = load_device_layout(dif);
     if (!layout) {
-        std::fprintf(stderr, "Failed to parse memory layout\n");
+        print_err("Failed to parse memory layout\n");
         end_engine_call(EX_IOERR);
     }
     const uint32_t address = dfuse_settings.address;
     const memory_segment* segment = find_segment(layout.get(), address);
     if (!dfuse_settings.force && (!segment || !(segment->access & SEGMENT_READABLE))) {
-        std::fprintf(stderr, "Page at 0x%08x is not readable\n", address);
+        print_err("Page at 0x%08x is not readable\n", address);
         end_engine_call(EX_USAGE);
     }
     if (total == 0) {
         if (segment) {
             total = int64_t{segment->last_address} - address + 1;
-            std::printf("Limiting upload to end of memory segment, %lli bytes\n",
-                        static_cast<long long>(total));
+            print_out("Limiting upload to end of memory segment, %lli bytes\n",
+                      static_cast<long long>(total));
         } else {
             total = DEFAULT_UPLOAD_LIMIT;
-            std::printf("Limiting upload to %i bytes\n", static_cast<int>(total));
+            print_out("Limiting upload to %i bytes\n", static_cast<int>(total));
         }
     }
     send_dfuse_command(dif, address, SET_ADDRESS);
@@ -51,20 +51,19 @@ int64_t prepare_addressed_upload(const dfu_interface& dif, int64_t total) {
 
 int64_t prepare_unaddressed_upload(int64_t total) {
     if (total == 0) {
-        std::fprintf(stderr, "Unbound upload not supported on DfuSe devices\n");
+        print_err("Unbound upload not supported on DfuSe devices\n");
         total = DEFAULT_UPLOAD_LIMIT;
     }
-    std::printf("Limiting default upload to %lli bytes\n", static_cast<long long>(total));
+    print_out("Limiting default upload to %lli bytes\n", static_cast<long long>(total));
     return total;
 }
 
 // Block numbers are 16 bits on the wire: past the last one the device would be asked for
 // memory from the start of the upload again.
 int stop_before_block_numbers_wrap() {
-    std::fprintf(stderr,
-                 "Upload stopped after block %u: block numbers would wrap; read the rest "
-                 "with an upload from the next address\n",
-                 LAST_BLOCK_NUMBER);
+    print_err("Upload stopped after block %u: block numbers would wrap; read the rest "
+              "with an upload from the next address\n",
+              LAST_BLOCK_NUMBER);
     return UPLOAD_STOPPED;
 }
 
@@ -89,14 +88,14 @@ int dfuse_do_upload(const dfu_interface& dif, int transfer_size, int fd,
         const int count = dfu_upload(dif.handle.get(), dif.interface_number, asked,
                                      static_cast<uint16_t>(block), buffer.get());
         if (count < 0) {
-            std::fprintf(stderr, "dfuse_upload: libusb_control_transfer returned %d (%s)\n", count,
-                         libusb_error_name(count));
+            print_err("dfuse_upload: libusb_control_transfer returned %d (%s)\n", count,
+                      libusb_error_name(count));
             return count;
         }
         dfu_file_write_crc(fd, 0, buffer.get(), count);
         received += count;
         if (received > MAX_UPLOAD_BYTES) {
-            std::fprintf(stderr, "Received too many bytes\n");
+            print_err("Received too many bytes\n");
             end_engine_call(EX_SOFTWARE);
         }
         if (count < asked || received >= total)

@@ -1,7 +1,8 @@
 #include "engine/fatal.h"
 
+#include "engine/messages.h"
+
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 void end_engine_call(int status) {
@@ -9,5 +10,5 @@ void end_engine_call(int status) {
 }
 
 void print_system_error_prefix() {
-    std::fprintf(stderr, "%s: ", std::strerror(errno));
+    print_err("%s: ", std::strerror(errno));
 }

@@ -1,12 +1,12 @@
 #include "engine/options.h"
 
 #include "engine/fatal.h"
+#include "engine/messages.h"
 #include "engine/settings.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <getopt.h>
@@ -121,8 +121,7 @@ constexpr int32_t LARGEST_8_BIT = 0xff;
 
 // A number cut to fit would match something else, or anything when negative: refused instead.
 [[noreturn]] void refuse_out_of_range(const char* name, int32_t lowest, int32_t highest) {
-    std::fprintf(stderr, "The argument of --%s must lie between %d and %d\n\n", name, lowest,
-                 highest);
+    print_err("The argument of --%s must lie between %d and %d\n\n", name, lowest, highest);
     end_engine_call(EX_USAGE);
 }
 
@@ -159,11 +158,11 @@ int32_t parse_number_argument(const char* name, const char* text, int32_t lowest
     const long long value = std::strtoll(text, &end, 0);
     const bool overflow = (value == LLONG_MAX || value == LLONG_MIN) && errno == ERANGE;
     if (overflow || (errno != 0 && value == 0) || *end != '\0') {
-        std::fprintf(stderr, "Something went wrong with the argument of --%s\n\n", name);
+        print_err("Something went wrong with the argument of --%s\n\n", name);
         end_engine_call(EX_USAGE);
     }
     if (end == text) {
-        std::fprintf(stderr, "No digits were found from the argument of --%s\n\n", name);
+        print_err("No digits were found from the argument of --%s\n\n", name);
         end_engine_call(EX_USAGE);
     }
     return within_range(name, value, lowest, highest);

@@ -13,7 +13,7 @@ const char* get_path(libusb_device* device);
 
 // Prints one Found line per record unless quiet is set; returns the number of records.
 int32_t list_dfu_interfaces();
-int print_dfu_if(const dfu_interface& record);
+void print_dfu_if(const dfu_interface& record);
 
 // Frees every record of dfu_root.
 void disconnect_devices();

@@ -10,11 +10,11 @@
 #include "dfuse/upload.h"
 #include "engine/fatal.h"
 #include "engine/file_descriptor.h"
+#include "engine/messages.h"
 #include "engine/probe.h"
 #include "engine/settings.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <fcntl.h>
 #include <sysexits.h>
 
@@ -28,22 +28,21 @@ constexpr uint32_t MAX_TRANSFER_SIZE = 0xffff;
 constexpr int MAX_RECOVERY_ATTEMPTS = 10;
 
 [[noreturn]] void fail(int status, const char* message) {
-    std::fprintf(stderr, "%s\n", message);
+    print_err("%s\n", message);
     end_engine_call(status);
 }
 
 // `ending` follows the message before its newline: some callers end it with an empty line.
 [[noreturn]] void fail_more_than_one_device(const char* ending) {
-    std::fprintf(stderr,
-                 "More than one DFU capable USB device found! Try `--list' and specify the serial "
-                 "number or disconnect all but one device%s\n",
-                 ending);
+    print_err("More than one DFU capable USB device found! Try `--list' and specify the serial "
+              "number or disconnect all but one device%s\n",
+              ending);
     end_engine_call(EX_IOERR);
 }
 
 [[noreturn]] void fail_libusb(int status, const char* format, int libusb_result) {
-    std::fprintf(stderr, format, libusb_error_name(libusb_result));
-    std::fprintf(stderr, "\n");
+    print_err(format, libusb_error_name(libusb_result));
+    print_err("\n");
     end_engine_call(status);
 }
 
@@ -89,14 +88,14 @@ struct run {
 bool choose_device(run& r) {
     while (!dfu_root) {
         if (!r.settings.wait_device) {
-            std::fprintf(stderr, "No DFU capable USB device available\n");
+            print_err("No DFU capable USB device available\n");
             return false;
         }
         dfu_sleep_ms(WAIT_PROBE_INTERVAL_MS);
         probe_devices(r.context);
     }
     if (r.is_dfuse_file() && dfuse_multiple_alt(dfu_root.get()))
-        std::printf("Multiple alternate interfaces for DfuSe file\n");
+        print_out("Multiple alternate interfaces for DfuSe file\n");
     else if (r.is_dfuse_file() || count_records() > 1)
         fail_more_than_one_device("\n");
     r.record = dfu_root.get();
@@ -112,24 +111,24 @@ int open_record(dfu_interface& record) {
 }
 
 void print_attributes(const dfu_functional_descriptor& descriptor) {
-    std::printf("DFU attributes: (0x%02x)", descriptor.bmAttributes);
+    print_out("DFU attributes: (0x%02x)", descriptor.bmAttributes);
     const char* const names[] = {" bitCanDnload", " bitCanUpload", " bitManifestationTolerant",
                                  " bitWillDetach"};
     for (int bit = 0; bit < 4; ++bit)
         if (descriptor.bmAttributes & (1 << bit))
-            std::printf("%s", names[bit]);
-    std::printf("\n");
-    std::printf("Detach timeout %d ms\n", descriptor.wDetachTimeOut);
+            print_out("%s", names[bit]);
+    print_out("\n");
+    print_out("Detach timeout %d ms\n", descriptor.wDetachTimeOut);
 }
 
 void open_device(run& r) {
-    std::printf("Opening DFU capable USB device...\n");
+    print_out("Opening DFU capable USB device...\n");
     const int result = open_record(*r.record);
     if (result != 0)
         fail_libusb(EX_IOERR, "Cannot open device: %s", result);
-    std::printf("Device ID %04x:%04x\n", r.record->vendor_id, r.record->product_id);
-    std::fputs(r.record->interface_number != 0 ? "Run-Time device" : "Device", stdout);
-    std::printf(" DFU version %04x\n", r.record->func_descriptor.bcdDFUVersion);
+    print_out("Device ID %04x:%04x\n", r.record->vendor_id, r.record->product_id);
+    print_out("%s", r.record->interface_number != 0 ? "Run-Time device" : "Device");
+    print_out(" DFU version %04x\n", r.record->func_descriptor.bcdDFUVersion);
     if (verbose >= 1)
         print_attributes(r.record->func_descriptor);
 }
@@ -141,11 +140,11 @@ void remember_runtime_ids_of_dfu_device(run& r) {
 
 // A run-time interface may not implement GETSTATUS at all; its stall then means appIDLE.
 dfu_status_report determine_status(const run& r, bool stall_means_app_idle) {
-    std::printf("Determining device status...\n");
+    print_out("Determining device status...\n");
     dfu_status_report status;
     const int result = dfu_get_status(*r.record, status);
     if (stall_means_app_idle && result == LIBUSB_ERROR_PIPE) {
-        std::printf("Device does not implement get_status, assuming appIDLE\n");
+        print_out("Device does not implement get_status, assuming appIDLE\n");
         return {DFU_STATUS_OK, 0, STATE_APP_IDLE, 0};
     }
     if (result < 0)
@@ -164,13 +163,13 @@ void sleep_seconds(int32_t seconds) {
 // Detaches a run-time device and finds it again in DFU mode. Returns false when the call ends
 // with the detach.
 bool detach_and_find_again(run& r) {
-    std::printf("Device really in Run-Time Mode, send DFU detach request...\n");
+    print_out("Device really in Run-Time Mode, send DFU detach request...\n");
     if (dfu_detach(r.handle(), r.record->interface_number, DETACH_TIMEOUT_MS) < 0)
-        std::fprintf(stderr, "error detaching\n");
+        print_err("error detaching\n");
     if (r.record->func_descriptor.bmAttributes & USB_DFU_WILL_DETACH) {
-        std::printf("Device will detach and reattach...\n");
+        print_out("Device will detach and reattach...\n");
     } else {
-        std::printf("Resetting USB...\n");
+        print_out("Resetting USB...\n");
         const int result = libusb_reset_device(r.handle());
         if (result < 0 && result != LIBUSB_ERROR_NOT_FOUND)
             fail_libusb(EX_IOERR, "error resetting after detach: %s", result);
@@ -188,7 +187,7 @@ bool detach_and_find_again(run& r) {
         fail(EX_IOERR, "Lost device after RESET?");
     if (count_records() > 1)
         fail_more_than_one_device("");
-    std::printf("Opening DFU USB Device...\n");
+    print_out("Opening DFU USB Device...\n");
     r.record = dfu_root.get();
     if (open_record(*r.record) != 0)
         fail(EX_IOERR, "Cannot open device");
@@ -199,15 +198,15 @@ bool detach_and_find_again(run& r) {
 bool leave_runtime_mode(run& r) {
     r.runtime_vendor = r.record->vendor_id;
     r.runtime_product = r.record->product_id;
-    std::printf("Claiming USB DFU (Run-Time) Interface...\n");
+    print_out("Claiming USB DFU (Run-Time) Interface...\n");
     int result = libusb_claim_interface(r.handle(), r.record->interface_number);
     if (result < 0) {
-        std::fprintf(stderr, "Cannot claim interface %d: %s\n", r.record->interface_number,
-                     libusb_error_name(result));
+        print_err("Cannot claim interface %d: %s\n", r.record->interface_number,
+                  libusb_error_name(result));
         end_engine_call(EX_IOERR);
     }
     if (r.record->interface_number != 0 || (r.record->mode_flags & IF_FLAG_SET_ALT)) {
-        std::printf("Setting Alternate Interface zero...\n");
+        print_out("Setting Alternate Interface zero...\n");
         result = libusb_set_interface_alt_setting(r.handle(), r.record->interface_number, 0);
         if (result < 0)
             fail_libusb(EX_IOERR, "Cannot set alternate interface zero: %s", result);
@@ -217,23 +216,23 @@ bool leave_runtime_mode(run& r) {
         return detach_and_find_again(r);
 
     if (status.bState == STATE_DFU_ERROR) {
-        std::printf("dfuERROR, clearing status\n");
+        print_out("dfuERROR, clearing status\n");
         if (dfu_clear_status(r.handle(), r.record->interface_number) < 0)
             fail(EX_IOERR, "error clear_status");
     }
-    std::fprintf(stderr, "WARNING: Device already in DFU mode? (bState=%d %s)\n", status.bState,
-                 dfu_state_name_or_unknown(status.bState));
+    print_err("WARNING: Device already in DFU mode? (bState=%d %s)\n", status.bState,
+              dfu_state_name_or_unknown(status.bState));
     libusb_release_interface(r.handle(), r.record->interface_number);
     return true;
 }
 
 void claim_dfu_interface(run& r) {
-    std::printf("Claiming USB DFU Interface...\n");
+    print_out("Claiming USB DFU Interface...\n");
     int result = libusb_claim_interface(r.handle(), r.record->interface_number);
     if (result < 0)
         fail_libusb(EX_IOERR, "Cannot claim interface - %s", result);
     if (r.record->mode_flags & IF_FLAG_SET_ALT) {
-        std::printf("Setting Alternate Interface #%d ...\n", r.record->alt_setting);
+        print_out("Setting Alternate Interface #%d ...\n", r.record->alt_setting);
         result = libusb_set_interface_alt_setting(r.handle(), r.record->interface_number,
                                                   r.record->alt_setting);
         if (result < 0)
@@ -246,8 +245,8 @@ bool is_unfinished_transfer(uint8_t state) {
 }
 
 [[noreturn]] void give_up_recovery(uint8_t state) {
-    std::fprintf(stderr, "Device is still in state %s after %d attempts to reset it, giving up\n",
-                 dfu_state_name_or_unknown(state), MAX_RECOVERY_ATTEMPTS);
+    print_err("Device is still in state %s after %d attempts to reset it, giving up\n",
+              dfu_state_name_or_unknown(state), MAX_RECOVERY_ATTEMPTS);
     end_engine_call(EX_PROTOCOL);
 }
 
@@ -263,11 +262,11 @@ dfu_status_report drive_to_idle(const run& r) {
         if (attempt == MAX_RECOVERY_ATTEMPTS)
             give_up_recovery(status.bState);
         if (unfinished) {
-            std::printf("Aborting previous incomplete transfer\n");
+            print_out("Aborting previous incomplete transfer\n");
             if (dfu_abort(r.handle(), r.record->interface_number) < 0)
                 fail(EX_IOERR, "can't send DFU_ABORT");
         } else {
-            std::printf("Clearing status\n");
+            print_out("Clearing status\n");
             if (dfu_clear_status(r.handle(), r.record->interface_number) < 0)
                 fail(EX_IOERR, "error clear_status");
         }
@@ -277,13 +276,13 @@ dfu_status_report drive_to_idle(const run& r) {
 void clear_bad_status(const run& r, const dfu_status_report& status) {
     if (status.bStatus == DFU_STATUS_OK)
         return;
-    std::printf("WARNING: DFU Status: '%s'\n", dfu_status_to_string(status.bStatus));
+    print_out("WARNING: DFU Status: '%s'\n", dfu_status_to_string(status.bStatus));
     dfu_status_report cleared;
     if (dfu_clear_status(r.handle(), r.record->interface_number) < 0 ||
         dfu_get_status(*r.record, cleared) < 0)
         fail(EX_IOERR, "USB communication error");
     if (cleared.bStatus != DFU_STATUS_OK) {
-        std::fprintf(stderr, "Status is not OK: %d\n", cleared.bStatus);
+        print_err("Status is not OK: %d\n", cleared.bStatus);
         end_engine_call(EX_PROTOCOL);
     }
     r.status_waits.sleep_within(cleared.bwPollTimeout);
@@ -291,14 +290,14 @@ void clear_bad_status(const run& r, const dfu_status_report& status) {
 
 void settle_transfer_size(run& r) {
     const dfu_functional_descriptor& descriptor = r.record->func_descriptor;
-    std::printf("DFU mode device DFU version %04x\n", descriptor.bcdDFUVersion);
+    print_out("DFU mode device DFU version %04x\n", descriptor.bcdDFUVersion);
     if (!r.is_dfuse_device() && r.settings.dfuse_options)
-        std::printf("Warning: DfuSe option used on non-DfuSe device\n");
+        print_out("Warning: DfuSe option used on non-DfuSe device\n");
     int transfer_size = r.settings.transfer_size;
     if (descriptor.wTransferSize != 0) {
-        std::printf("Device returned transfer size %i\n", descriptor.wTransferSize);
+        print_out("Device returned transfer size %i\n", descriptor.wTransferSize);
         if (transfer_size != 0)
-            std::printf("Warning: Overriding device-reported transfer size\n");
+            print_out("Warning: Overriding device-reported transfer size\n");
         else
             transfer_size = descriptor.wTransferSize;
     } else if (transfer_size == 0) {
@@ -306,12 +305,12 @@ void settle_transfer_size(run& r) {
     }
     if (static_cast<unsigned int>(transfer_size) < r.record->max_packet_size0) {
         transfer_size = r.record->max_packet_size0;
-        std::printf("Adjusted transfer size to %i\n", transfer_size);
+        print_out("Adjusted transfer size to %i\n", transfer_size);
     }
     // A larger size would be cut to 16 bits on the wire and the blocks would no longer line up.
     if (static_cast<unsigned int>(transfer_size) > MAX_TRANSFER_SIZE) {
-        std::fprintf(stderr, "Transfer size %d is out of range: a transfer carries 1 to %u bytes\n",
-                     transfer_size, MAX_TRANSFER_SIZE);
+        print_err("Transfer size %d is out of range: a transfer carries 1 to %u bytes\n",
+                  transfer_size, MAX_TRANSFER_SIZE);
         end_engine_call(EX_USAGE);
     }
     r.transfer_size = transfer_size;
@@ -329,10 +328,9 @@ void check_file_ids(const run& r) {
                            id_accepts(file.idProduct, r.record->product_id);
     if (runtime_match || dfu_match)
         return;
-    std::fprintf(stderr,
-                 "Error: File ID %04x:%04x does not match device (%04x:%04x or %04x:%04x)\n",
-                 file.idVendor, file.idProduct, r.runtime_vendor, r.runtime_product,
-                 r.record->vendor_id, r.record->product_id);
+    print_err("Error: File ID %04x:%04x does not match device (%04x:%04x or %04x:%04x)\n",
+              file.idVendor, file.idProduct, r.runtime_vendor, r.runtime_product,
+              r.record->vendor_id, r.record->product_id);
     end_engine_call(EX_USAGE);
 }
 
@@ -345,7 +343,7 @@ int32_t upload(const run& r) {
     const file_descriptor output(open(path, O_WRONLY | O_CREAT | O_EXCL | O_TRUNC, 0666));
     if (output.get() < 0) {
         print_system_error_prefix();
-        std::fprintf(stderr, "Cannot open file %s for writing\n", path);
+        print_err("Cannot open file %s for writing\n", path);
         return EX_CANTCREAT;
     }
     if (r.takes_dfuse_route())
@@ -371,7 +369,7 @@ int32_t leave(const run& r) {
 
 void detach_device(const run& r) {
     if (dfu_detach(r.handle(), r.record->interface_number, DETACH_TIMEOUT_MS) < 0)
-        std::fprintf(stderr, "can't detach\n");
+        print_err("can't detach\n");
 }
 
 int32_t carry_out_operation(const run& r) {
@@ -390,10 +388,10 @@ int32_t carry_out_operation(const run& r) {
 
 int32_t reset_at_end(const run& r) {
     detach_device(r);
-    std::printf("Resetting USB to switch back to Run-Time mode\n");
+    print_out("Resetting USB to switch back to Run-Time mode\n");
     const int result = libusb_reset_device(r.handle());
     if (result < 0 && result != LIBUSB_ERROR_NOT_FOUND) {
-        std::fprintf(stderr, "error resetting after download: %s\n", libusb_error_name(result));
+        print_err("error resetting after download: %s\n", libusb_error_name(result));
         return EX_IOERR;
     }
     return EX_OK;
