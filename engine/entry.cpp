@@ -2,8 +2,10 @@
 
 #include "dfuse/commands.h"
 #include "dfuse/option_string.h"
+#include "engine/call_outcome.h"
 #include "engine/dfu_interface.h"
 #include "engine/fatal.h"
+#include "engine/messages.h"
 #include "engine/options.h"
 #include "engine/probe.h"
 #include "engine/run_sequence.h"
@@ -25,25 +27,25 @@ struct interface_list_guard {
 void take_match_ids_from_file(const firmware_file& file) {
     if (match_vendor < 0 && file.idVendor != FILE_ID_ANY) {
         match_vendor = file.idVendor;
-        std::printf("Match vendor ID from file: %04x\n", match_vendor);
+        print_out("Match vendor ID from file: %04x\n", match_vendor);
     }
     if (match_product < 0 && file.idProduct != FILE_ID_ANY) {
         match_product = file.idProduct;
-        std::printf("Match product ID from file: %04x\n", match_product);
+        print_out("Match product ID from file: %04x\n", match_product);
     }
 }
 
 void print_libusb_version() {
     const libusb_version* version = libusb_get_version();
-    std::printf("libusb version %i.%i.%i%s (%i)\n", version->major, version->minor, version->micro,
-                version->rc, version->nano);
+    print_out("libusb version %i.%i.%i%s (%i)\n", version->major, version->minor, version->micro,
+              version->rc, version->nano);
 }
 
 usb_context open_usb_context() {
     libusb_context* context = nullptr;
     const int result = libusb_init(&context);
     if (result != 0) {
-        std::fprintf(stderr, "unable to initialize libusb: %s\n", libusb_error_name(result));
+        print_err("unable to initialize libusb: %s\n", libusb_error_name(result));
         end_engine_call(EX_IOERR);
     }
     if (verbose >= 3)
@@ -69,7 +71,7 @@ int32_t run_call(int32_t argc, char** argv, call_settings& settings) {
     if (parsed != OPTIONS_PARSED)
         return parsed;
     if (settings.mode == engine_mode::download && !settings.file.path) {
-        std::fprintf(stderr, "Error: No file specified for download mode\n");
+        print_err("Error: No file specified for download mode\n");
         return EX_USAGE;
     }
     if (settings.mode == engine_mode::version) {
@@ -79,7 +81,7 @@ int32_t run_call(int32_t argc, char** argv, call_settings& settings) {
     if (verbose >= 1)
         print_libusb_version();
     if (settings.mode == engine_mode::none && !settings.dfuse_options) {
-        std::fprintf(stderr, "You need to specify one of -D or -U\n");
+        print_err("You need to specify one of -D or -U\n");
         print_usage();
         return EX_USAGE;
     }
@@ -87,13 +89,16 @@ int32_t run_call(int32_t argc, char** argv, call_settings& settings) {
         match_config_index = -1;
     prepare_download(settings);
     if (settings.wait_device)
-        std::printf("Waiting for device, exit with ctrl-C\n");
+        print_out("Waiting for device, exit with ctrl-C\n");
 
     const usb_context context = open_usb_context();
     const interface_list_guard list_guard;
     probe_devices(context.get());
-    if (settings.mode == engine_mode::list)
-        return list_dfu_interfaces();
+    if (settings.mode == engine_mode::list) {
+        const int32_t count = list_dfu_interfaces();
+        note_list_count_returned();
+        return count;
+    }
     return run_sequence(context.get(), settings);
 }
 
@@ -104,11 +109,12 @@ int32_t dfumain(int32_t argc, char** argv) {
 }
 
 int32_t dfumain_with_file(int32_t argc, char** argv, const char* file) {
+    reset_engine_call_outcome();
     reset_dfuse_settings();
     reset_recent_erased_page();
     call_settings settings;
     if (file) {
-        std::printf("File: %s\n", file);
+        print_out("File: %s\n", file);
         settings.file.path = file;
         settings.mode = engine_mode::download;
     }
@@ -119,7 +125,7 @@ int32_t dfumain_with_file(int32_t argc, char** argv, const char* file) {
     } catch (const engine_exit& exit) {
         return exit.status;
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "Out of memory\n");
+        print_err("Out of memory\n");
         return EX_SOFTWARE;
     }
 }

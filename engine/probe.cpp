@@ -1,6 +1,8 @@
 #include "engine/probe.h"
 
+#include "engine/call_outcome.h"
 #include "engine/little_endian.h"
+#include "engine/messages.h"
 #include "engine/quirks.h"
 #include "engine/settings.h"
 #include "engine/string_descriptor.h"
@@ -65,21 +67,77 @@ bool find_in_dfu_altsettings(const libusb_config_descriptor& config, uint8_t* ra
     return found;
 }
 
+// What probing asks of one device: it is opened at most once per probe, and its language table
+// and serial number are requested at most once, however many DFU alternate settings it has. A
+// kept reply is judged again at every use, so each alternate setting reports what it reported
+// when every one asked the device itself.
+class device_access {
+  public:
+    explicit device_access(libusb_device* device) : device_(device) {}
+
+    libusb_device* device() const { return device_; }
+
+    // 0, or the libusb error of the one attempt to open it.
+    int open() {
+        if (!open_result_) {
+            libusb_device_handle* opened = nullptr;
+            open_result_ = libusb_open(device_, &opened);
+            if (*open_result_ == 0)
+                handle_.reset(opened);
+        }
+        return *open_result_;
+    }
+
+    // Only after open() returned 0.
+    libusb_device_handle* handle() const { return handle_.get(); }
+
+    // The payload of string `index` in the device's first language, asked for at every call, or a
+    // negative value after reporting why there is none.
+    int string_payload(uint8_t index, uint8_t* payload) {
+        return payload_in_language(index, payload, [&](uint16_t language) {
+            return request_string_descriptor(handle(), index, language);
+        });
+    }
+
+    // As string_payload, for the serial number: asked for once.
+    int serial_payload(uint8_t index, uint8_t* payload) {
+        return payload_in_language(index, payload, [&](uint16_t language) {
+            if (!serial_reply_)
+                serial_reply_ = request_string_descriptor(handle(), index, language);
+            return *serial_reply_;
+        });
+    }
+
+  private:
+    template <typename Ask> int payload_in_language(uint8_t index, uint8_t* payload, Ask ask_in) {
+        if (!language_table_)
+            language_table_ = request_string_descriptor(handle(), 0, 0);
+        const int language = first_language_of(*language_table_);
+        if (language < 0)
+            return language;
+        return string_payload_of(ask_in(static_cast<uint16_t>(language)), index, payload);
+    }
+
+    libusb_device* const device_;
+    std::optional<int> open_result_;
+    device_handle handle_;
+    std::optional<string_reply> language_table_;
+    std::optional<string_reply> serial_reply_;
+};
+
 // Asks the device itself, for devices that keep the descriptor out of the configuration.
 // Returns the number of bytes received, or a negative libusb error.
-int fetch_functional_descriptor(libusb_device* device, uint8_t* raw) {
-    libusb_device_handle* handle = nullptr;
-    const int result = libusb_open(device, &handle);
+int fetch_functional_descriptor(device_access& access, uint8_t* raw) {
+    const int result = access.open();
     if (result != 0)
         return result;
-    const device_handle guard(handle);
-    return libusb_control_transfer(handle, LIBUSB_ENDPOINT_IN, LIBUSB_REQUEST_GET_DESCRIPTOR,
-                                   USB_DT_DFU << 8, 0, raw, DFU_FUNCTIONAL_DESCRIPTOR_SIZE,
-                                   DESCRIPTOR_REQUEST_TIMEOUT_MS);
+    return libusb_control_transfer(access.handle(), LIBUSB_ENDPOINT_IN,
+                                   LIBUSB_REQUEST_GET_DESCRIPTOR, USB_DT_DFU << 8, 0, raw,
+                                   DFU_FUNCTIONAL_DESCRIPTOR_SIZE, DESCRIPTOR_REQUEST_TIMEOUT_MS);
 }
 
-void request_functional_descriptor(libusb_device* device, uint8_t* raw) {
-    const int received = fetch_functional_descriptor(device, raw);
+void request_functional_descriptor(device_access& access, uint8_t* raw) {
+    const int received = fetch_functional_descriptor(access, raw);
     uint8_t* const end = raw + DFU_FUNCTIONAL_DESCRIPTOR_SIZE;
     if (received >= 2 && raw[1] == USB_DT_DFU) {
         // Judged by what arrived: the bytes the device did not send are no fields.
@@ -88,7 +146,7 @@ void request_functional_descriptor(libusb_device* device, uint8_t* raw) {
         return;
     }
     // A reply that is no functional descriptor counts as none.
-    std::fprintf(stderr, "Device has DFU interface, but has no DFU functional descriptor\n");
+    print_err("Device has DFU interface, but has no DFU functional descriptor\n");
     std::fill(raw, end, 0);
     raw[0] = 7;
     write_le16(raw + 7, DFU_VERSION_1_0);
@@ -97,27 +155,27 @@ void request_functional_descriptor(libusb_device* device, uint8_t* raw) {
 // Short descriptors come from DFU 1.0 devices, which had no version field.
 dfu_functional_descriptor judge_descriptor_length(dfu_functional_descriptor descriptor) {
     if (descriptor.bLength == 7) {
-        std::printf("Deducing device DFU version from functional descriptor length\n");
+        print_out("Deducing device DFU version from functional descriptor length\n");
         descriptor.bcdDFUVersion = DFU_VERSION_1_0;
     } else if (descriptor.bLength < DFU_FUNCTIONAL_DESCRIPTOR_SIZE) {
-        std::printf("Error obtaining DFU functional descriptor\n");
-        std::printf("Please report this as a bug!\n");
-        std::printf("Warning: Assuming DFU version 1.0\n");
+        print_out("Error obtaining DFU functional descriptor\n");
+        print_out("Please report this as a bug!\n");
+        print_out("Warning: Assuming DFU version 1.0\n");
         descriptor.bcdDFUVersion = DFU_VERSION_1_0;
-        std::printf("Warning: Transfer size can not be detected\n");
+        print_out("Warning: Transfer size can not be detected\n");
         descriptor.wTransferSize = 0;
     }
     return descriptor;
 }
 
 std::optional<dfu_functional_descriptor>
-configuration_functional_descriptor(libusb_device* device, const libusb_config_descriptor& config) {
+configuration_functional_descriptor(device_access& access, const libusb_config_descriptor& config) {
     uint8_t raw[DFU_FUNCTIONAL_DESCRIPTOR_SIZE] = {};
     if (!find_functional_descriptor(config.extra, config.extra_length, raw)) {
         if (!has_dfu_altsetting(config))
             return std::nullopt;
         if (!find_in_dfu_altsettings(config, raw))
-            request_functional_descriptor(device, raw);
+            request_functional_descriptor(access, raw);
     }
     return judge_descriptor_length(decode_functional_descriptor(raw));
 }
@@ -140,19 +198,15 @@ bool text_matches(const std::optional<std::string>& wanted, const std::string& t
     return !wanted || *wanted == text;
 }
 
-std::string read_interface_name(libusb_device_handle* handle, uint8_t index) {
+std::string read_interface_name(device_access& access, uint8_t index) {
     uint8_t payload[STRING_DESCRIPTOR_PAYLOAD_MAX];
-    if (index == 0)
-        return UNKNOWN_TEXT;
-    const int count = read_string_descriptor(handle, index, payload);
+    const int count = index == 0 ? -1 : access.string_payload(index, payload);
     return count >= 2 ? string_descriptor_to_text(payload, count) : UNKNOWN_TEXT;
 }
 
-std::string read_serial(libusb_device_handle* handle, uint8_t index, uint16_t quirks) {
+std::string read_serial(device_access& access, uint8_t index, uint16_t quirks) {
     uint8_t payload[STRING_DESCRIPTOR_PAYLOAD_MAX];
-    if (index == 0)
-        return UNKNOWN_TEXT;
-    const int count = read_string_descriptor(handle, index, payload);
+    const int count = index == 0 ? -1 : access.serial_payload(index, payload);
     if (quirks & QUIRK_BYTE_SERIAL)
         return count > 0 ? string_descriptor_bytes_to_text(payload, count) : UNKNOWN_TEXT;
     return count >= 2 ? string_descriptor_to_text(payload, count) : UNKNOWN_TEXT;
@@ -166,7 +220,7 @@ void append_record(std::unique_ptr<dfu_interface> record) {
 }
 
 struct probed_configuration {
-    libusb_device* device;
+    device_access& access;
     const libusb_device_descriptor& device_descriptor;
     const libusb_config_descriptor& config;
     const dfu_functional_descriptor& func_descriptor;
@@ -187,21 +241,20 @@ alt_outcome match_altsetting(const probed_configuration& probed,
     if (!id_matches(dfu_mode ? match_vendor_dfu : match_vendor, desc.idVendor) ||
         !id_matches(dfu_mode ? match_product_dfu : match_product, desc.idProduct))
         return alt_outcome::done;
-    const uint8_t address = libusb_get_device_address(probed.device);
+    libusb_device* const device = probed.access.device();
+    const uint8_t address = libusb_get_device_address(device);
     if (match_devnum >= 0 && match_devnum != address)
         return alt_outcome::done;
 
-    libusb_device_handle* opened = nullptr;
-    const int result = libusb_open(probed.device, &opened);
+    const int result = probed.access.open();
     if (result != 0) {
-        std::fprintf(stderr, "Cannot open DFU device %04x:%04x found on devnum %i (%s)\n",
-                     desc.idVendor, desc.idProduct, address, libusb_error_name(result));
+        print_err("Cannot open DFU device %04x:%04x found on devnum %i (%s)\n", desc.idVendor,
+                  desc.idProduct, address, libusb_error_name(result));
+        note_unopened_device(libusb_get_bus_number(device), address, result);
         return alt_outcome::open_failed;
     }
-    device_handle handle(opened);
-    std::string name = read_interface_name(handle.get(), alt.iInterface);
-    std::string serial = read_serial(handle.get(), desc.iSerialNumber, quirks);
-    handle.reset();
+    std::string name = read_interface_name(probed.access, alt.iInterface);
+    std::string serial = read_serial(probed.access, desc.iSerialNumber, quirks);
 
     if (dfu_mode && !text_matches(match_iface_alt_name, name))
         return alt_outcome::done;
@@ -210,7 +263,7 @@ alt_outcome match_altsetting(const probed_configuration& probed,
 
     auto record = std::make_unique<dfu_interface>();
     record->func_descriptor = probed.func_descriptor;
-    record->device.reset(libusb_ref_device(probed.device));
+    record->device.reset(libusb_ref_device(device));
     record->quirks = quirks;
     record->vendor_id = desc.idVendor;
     record->product_id = desc.idProduct;
@@ -219,7 +272,7 @@ alt_outcome match_altsetting(const probed_configuration& probed,
     record->interface_number = alt.bInterfaceNumber;
     record->alt_setting = alt.bAlternateSetting;
     record->devnum = address;
-    record->bus_number = libusb_get_bus_number(probed.device);
+    record->bus_number = libusb_get_bus_number(device);
     record->alt_name = std::move(name);
     record->serial_name = std::move(serial);
     record->mode_flags = (dfu_mode ? IF_FLAG_DFU_MODE : 0) | IF_FLAG_SET_ALT;
@@ -247,6 +300,7 @@ void probe_device(libusb_device* device) {
     libusb_device_descriptor desc;
     if (libusb_get_device_descriptor(device, &desc) != 0 || desc.bNumConfigurations == 0)
         return;
+    device_access access(device);
     for (uint8_t index = 0; index < desc.bNumConfigurations; ++index) {
         libusb_config_descriptor* raw_config = nullptr;
         if (libusb_get_config_descriptor(device, index, &raw_config) != 0)
@@ -255,9 +309,9 @@ void probe_device(libusb_device* device) {
         if (match_config_index >= 0 && match_config_index != config->bConfigurationValue)
             continue;
         const std::optional<dfu_functional_descriptor> func_descriptor =
-            configuration_functional_descriptor(device, *config);
+            configuration_functional_descriptor(access, *config);
         if (func_descriptor)
-            probe_interfaces({device, desc, *config, *func_descriptor});
+            probe_interfaces({access, desc, *config, *func_descriptor});
     }
 }
 
@@ -273,7 +327,7 @@ bool find_functional_descriptor(const uint8_t* extra, int length,
     while (length - position >= 2) {
         const uint8_t descriptor_length = extra[position];
         if (descriptor_length == 0) {
-            std::fprintf(stderr, "Invalid descriptor list\n");
+            print_err("Invalid descriptor list\n");
             return false;
         }
         if (extra[position + 1] == USB_DT_DFU) {
@@ -312,13 +366,13 @@ const char* get_path(libusb_device* device) {
     return path_buf;
 }
 
-int print_dfu_if(const dfu_interface& record) {
-    return std::printf("Found %s: [%04x:%04x] ver=%04x, devnum=%u, cfg=%u, intf=%u, "
-                       "path=\"%s\", alt=%u, name=\"%s\", serial=\"%s\"\n",
-                       mode_name(record), record.vendor_id, record.product_id, record.bcd_device,
-                       record.devnum, record.configuration, record.interface_number,
-                       get_path(record.device.get()), record.alt_setting, record.alt_name.c_str(),
-                       record.serial_name.c_str());
+void print_dfu_if(const dfu_interface& record) {
+    print_out("Found %s: [%04x:%04x] ver=%04x, devnum=%u, cfg=%u, intf=%u, "
+              "path=\"%s\", alt=%u, name=\"%s\", serial=\"%s\"\n",
+              mode_name(record), record.vendor_id, record.product_id, record.bcd_device,
+              record.devnum, record.configuration, record.interface_number,
+              get_path(record.device.get()), record.alt_setting, record.alt_name.c_str(),
+              record.serial_name.c_str());
 }
 
 int32_t list_dfu_interfaces() {

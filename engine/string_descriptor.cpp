@@ -1,35 +1,13 @@
 #include "engine/string_descriptor.h"
 
-#include <cstdio>
+#include "engine/messages.h"
+
 #include <cstring>
 
 namespace {
 
 constexpr uint8_t USB_DT_STRING = 0x03;
 constexpr unsigned int STRING_REQUEST_TIMEOUT_MS = 1000;
-constexpr int STRING_DESCRIPTOR_MAX = 255;
-
-int get_string_descriptor(libusb_device_handle* handle, uint8_t index, uint16_t language,
-                          uint8_t* descriptor) {
-    return libusb_control_transfer(handle, LIBUSB_ENDPOINT_IN, LIBUSB_REQUEST_GET_DESCRIPTOR,
-                                   static_cast<uint16_t>((USB_DT_STRING << 8) | index), language,
-                                   descriptor, STRING_DESCRIPTOR_MAX, STRING_REQUEST_TIMEOUT_MS);
-}
-
-// Returns the first language ID, or a negative value after reporting why there is none.
-int read_first_language(libusb_device_handle* handle) {
-    uint8_t descriptor[STRING_DESCRIPTOR_MAX];
-    const int received = get_string_descriptor(handle, 0, 0, descriptor);
-    if (received < 0) {
-        std::fprintf(stderr, "Failed to retrieve language identifiers\n");
-        return received;
-    }
-    if (received < 4 || descriptor[0] < 4 || descriptor[1] != USB_DT_STRING) {
-        std::fprintf(stderr, "Broken LANGID string descriptor\n");
-        return -1;
-    }
-    return descriptor[2] | (descriptor[3] << 8);
-}
 
 std::string text_until_nul(std::string text) {
     const size_t nul = text.find('\0');
@@ -40,32 +18,48 @@ std::string text_until_nul(std::string text) {
 
 } // namespace
 
-int read_string_descriptor(libusb_device_handle* handle, uint8_t index, uint8_t* buffer) {
-    const int language = read_first_language(handle);
-    if (language < 0)
-        return language;
+string_reply request_string_descriptor(libusb_device_handle* handle, uint8_t index,
+                                       uint16_t language) {
+    string_reply reply;
+    reply.received = libusb_control_transfer(
+        handle, LIBUSB_ENDPOINT_IN, LIBUSB_REQUEST_GET_DESCRIPTOR,
+        static_cast<uint16_t>((USB_DT_STRING << 8) | index), language, reply.descriptor,
+        static_cast<uint16_t>(sizeof reply.descriptor), STRING_REQUEST_TIMEOUT_MS);
+    return reply;
+}
 
-    uint8_t descriptor[STRING_DESCRIPTOR_MAX];
-    const int received =
-        get_string_descriptor(handle, index, static_cast<uint16_t>(language), descriptor);
-    if (received < 0) {
-        std::fprintf(stderr, "Failed to retrieve string descriptor %d\n", index);
-        return received;
+int first_language_of(const string_reply& table) {
+    const uint8_t* const descriptor = table.descriptor;
+    if (table.received < 0) {
+        print_err("Failed to retrieve language identifiers\n");
+        return table.received;
     }
-    if (received < 2 || descriptor[0] < 2) {
-        std::fprintf(stderr, "String descriptor %d too short\n", index);
+    if (table.received < 4 || descriptor[0] < 4 || descriptor[1] != USB_DT_STRING) {
+        print_err("Broken LANGID string descriptor\n");
+        return -1;
+    }
+    return descriptor[2] | (descriptor[3] << 8);
+}
+
+int string_payload_of(const string_reply& reply, uint8_t index, uint8_t* buffer) {
+    const uint8_t* const descriptor = reply.descriptor;
+    if (reply.received < 0) {
+        print_err("Failed to retrieve string descriptor %d\n", index);
+        return reply.received;
+    }
+    if (reply.received < 2 || descriptor[0] < 2) {
+        print_err("String descriptor %d too short\n", index);
         return -1;
     }
     if (descriptor[1] != USB_DT_STRING) {
-        std::fprintf(stderr, "Malformed string descriptor %d, type = 0x%02x\n", index,
-                     descriptor[1]);
+        print_err("Malformed string descriptor %d, type = 0x%02x\n", index, descriptor[1]);
         return -1;
     }
     int length = descriptor[0];
-    if (received < length) {
-        std::fprintf(stderr, "Patching string descriptor %d length (was %d, received %d)\n", index,
-                     length, received);
-        length = received;
+    if (reply.received < length) {
+        print_err("Patching string descriptor %d length (was %d, received %d)\n", index, length,
+                  reply.received);
+        length = reply.received;
     }
     std::memcpy(buffer, descriptor + 2, static_cast<size_t>(length - 2));
     return length - 2;

@@ -8,11 +8,26 @@
 
 // A string descriptor's payload never exceeds 253 bytes (bLength is one byte, minus the header).
 constexpr size_t STRING_DESCRIPTOR_PAYLOAD_MAX = 253;
+constexpr size_t STRING_DESCRIPTOR_MAX = 255;
 
-// Reads string descriptor `index` in the device's first language and copies its UTF-16LE payload
-// into `buffer` (at least STRING_DESCRIPTOR_PAYLOAD_MAX bytes). Returns the bytes copied or a
-// negative value.
-int read_string_descriptor(libusb_device_handle* handle, uint8_t index, uint8_t* buffer);
+// A device's answer to one GET_DESCRIPTOR request for a string, kept as it arrived so that it can
+// be judged again without asking the device again.
+struct string_reply {
+    int received = 0; // bytes in `descriptor`, or a negative libusb error
+    uint8_t descriptor[STRING_DESCRIPTOR_MAX] = {};
+};
+
+string_reply request_string_descriptor(libusb_device_handle* handle, uint8_t index,
+                                       uint16_t language);
+
+// The first language ID of a reply to the LANGID request (index 0), or a negative value after
+// reporting why there is none.
+int first_language_of(const string_reply& table);
+
+// Copies the UTF-16LE payload of the reply for string `index` into `buffer` (at least
+// STRING_DESCRIPTOR_PAYLOAD_MAX bytes). Returns the bytes copied, or a negative value after
+// reporting why there are none.
+int string_payload_of(const string_reply& reply, uint8_t index, uint8_t* buffer);
 
 // One character per UTF-16 code unit: the low byte when the high byte is 0, else '?'. The text
 // ends at the first NUL character, as the device's C string would.
