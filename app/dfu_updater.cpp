@@ -1,0 +1,246 @@
+#include "app/dfu_updater.h"
+
+#include "app/dfu_worker.h"
+#include "app/progress_bridge.h"
+#include "dfu/progress.h"
+#include "engine/call_outcome.h"
+#include "engine/entry.h"
+
+#include <libusb.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+
+#include <array>
+#include <cstddef>
+
+namespace {
+
+constexpr int POLL_INTERVAL_MS = 1000;
+
+// The previous poll found the device; read and written by the poll only.
+bool detected = false;
+// Picks two or three dots on every poll that finds nothing, so the user sees the search go on.
+bool dotToggle = false;
+
+using Vector = const char* const;
+Vector POLL_ABSENT[] = {"zimflash", "-d", "0483:df11", "-l"};
+Vector POLL_PRESENT[] = {"zimflash", "-d", "0483:df11", "-l", "-q"};
+Vector RESTART[] = {"zimflash", "-a", "0", "--dfuse-address", "0x08000000", "-L"};
+// "force": the engine refuses a mass erase without it.
+Vector ERASE[] = {
+    "zimflash", "-a", "0", "-d", "0483:df11", "--dfuse-address", "0x08000000:mass-erase:force"};
+
+const char* const UPDATE_MASS_ERASE = "0x08000000:492000:mass-erase:force";
+const char* const UPDATE_REVERSE_ERASE = "0x08000000:492000:reverse-erase";
+
+// The engine only reads the strings, but takes them as a writable vector.
+template <std::size_t count> int32_t callEngine(Vector (&vector)[count]) {
+    std::array<char*, count> argv{};
+    for (std::size_t i = 0; i < count; ++i)
+        argv[i] = const_cast<char*>(vector[i]);
+    return dfumain(static_cast<int32_t>(count), argv.data());
+}
+
+QString localPathOf(const QString& filePath) {
+    if (!filePath.startsWith(QLatin1String("file:///")))
+        return filePath;
+    return QUrl(filePath, QUrl::TolerantMode).toLocalFile();
+}
+
+QString failureText(const char* what, int result) {
+    return QString::fromLatin1(what) + QString::number(result);
+}
+
+QString unopenedDeviceHint(int32_t openError) {
+    if (openError == LIBUSB_ERROR_ACCESS)
+        return QObject::tr("This user may not open it. Install the udev rule "
+                           "70-tolvekstation-dfu.rules as the README says, then unplug the "
+                           "device and plug it in again. The updater never needs root.");
+    return QObject::tr("Opening it failed (%1). Unplug the device and plug it in again.")
+        .arg(QString::fromLatin1(libusb_error_name(openError)));
+}
+
+} // namespace
+
+DFUUpdater::DFUUpdater(QObject* parent)
+    : QObject(parent), m_deviceStatus(QStringLiteral("DFU Device: Not Detected")),
+      m_pollTimer(new QTimer(this)) {
+    connect(m_pollTimer, &QTimer::timeout, this, &DFUUpdater::checkForDevice);
+    m_pollTimer->start(POLL_INTERVAL_MS);
+    register_progress_callback(dfu_progress_callback);
+}
+
+DFUUpdater::~DFUUpdater() {
+    if (m_updateThread) {
+        // No event loop runs any more: the worker goes with its thread's end, the thread here.
+        m_updateThread->quit();
+        m_updateThread->wait();
+        delete m_updateThread;
+    }
+    if (gDfuUpdaterInstance == this)
+        gDfuUpdaterInstance = nullptr;
+}
+
+QString DFUUpdater::deviceStatus() const {
+    return m_deviceStatus;
+}
+
+void DFUUpdater::setDeviceStatus(const QString& status) {
+    if (status == m_deviceStatus)
+        return;
+    m_deviceStatus = status;
+    Q_EMIT deviceStatusChanged();
+}
+
+UpdaterInfo* DFUUpdater::info() {
+    return &m_info;
+}
+
+void DFUUpdater::checkForDevice() {
+    if (refuseDuringUpdate("checkForDevice"))
+        return;
+    m_engineOutput.begin();
+    const int32_t result = detected ? callEngine(POLL_PRESENT) : callEngine(POLL_ABSENT);
+    reportPoll(result, m_engineOutput.take());
+}
+
+void DFUUpdater::reportPoll(int32_t result, const EngineOutput::Capture& output) {
+    const engine_call_outcome& outcome = last_engine_call_outcome();
+    if (!outcome.result_is_count) {
+        // The result is a failure status, not a count: nothing is known about the device.
+        detected = false;
+        setDeviceStatus(tr("DFU Device: Cannot reach USB devices"));
+        m_info.setDeviceHint(output.lastError);
+        return;
+    }
+    if (result != 0) {
+        setDeviceStatus(QStringLiteral("DFU Device: Detected"));
+        m_info.setDeviceHint({});
+        detected = true;
+        return;
+    }
+    qDebug() << "checkForDevice: Not Detected";
+    detected = false;
+    if (outcome.unopened_devices > 0) {
+        setDeviceStatus(tr("DFU Device: Connected, but cannot be opened"));
+        m_info.setDeviceHint(unopenedDeviceHint(outcome.last_open_error));
+        return;
+    }
+    setDeviceStatus(dotToggle ? QStringLiteral("DFU Device: Not Detected..")
+                              : QStringLiteral("DFU Device: Not Detected..."));
+    m_info.setDeviceHint({});
+    dotToggle = !dotToggle;
+}
+
+void DFUUpdater::updateFirmware(QString filePath, bool eraseAllMemory) {
+    if (refuseDuringUpdate("updateFirmware"))
+        return;
+    if (m_pollTimer->isActive())
+        m_pollTimer->stop();
+    const QString localFilePath = localPathOf(filePath);
+    qDebug() << "Processed localFilePath:" << localFilePath;
+    const QStringList arguments = {
+        QStringLiteral("zimflash"),
+        QStringLiteral("-a"),
+        QStringLiteral("0"),
+        QStringLiteral("-d"),
+        QStringLiteral("0483:df11"),
+        QStringLiteral("--dfuse-address"),
+        QString::fromLatin1(eraseAllMemory ? UPDATE_MASS_ERASE : UPDATE_REVERSE_ERASE),
+        QStringLiteral("-D"),
+        localFilePath};
+
+    m_updateThread = new QThread;
+    auto* worker = new DFUWorker(localFilePath, arguments);
+    worker->moveToThread(m_updateThread);
+    connect(m_updateThread, &QThread::started, worker, &DFUWorker::run);
+    // Deleted as its thread ends, on that thread: a deferred delete posted after the end would
+    // never run.
+    connect(m_updateThread, &QThread::finished, worker, &QObject::deleteLater);
+    connect(worker, &DFUWorker::firmwareUpdateCompleted, this,
+            [this, arguments](int result) { finishUpdate(arguments, result); });
+    m_engineOutput.begin();
+    m_info.setUpdateRunning(true);
+    m_updateThread->start();
+}
+
+void DFUUpdater::finishUpdate(const QStringList& arguments, int result) {
+    setDeviceStatus(result == 0
+                        ? QStringLiteral("Update success! Please power cycle your device.")
+                        : failureText("Firmware programming failed with error code: ", result));
+    joinUpdateThread();
+    const EngineOutput::Capture output = m_engineOutput.take();
+    writeUpdateLog(arguments, result, output.text);
+    m_pollTimer->start(POLL_INTERVAL_MS);
+    m_info.setUpdateRunning(false);
+    Q_EMIT m_info.updateFinished(result, m_deviceStatus,
+                                 result == 0 ? QString() : output.lastError);
+}
+
+void DFUUpdater::joinUpdateThread() {
+    m_updateThread->quit();
+    m_updateThread->wait();
+    m_updateThread->deleteLater();
+    m_updateThread = nullptr;
+}
+
+void DFUUpdater::writeUpdateLog(const QStringList& arguments, int result, const QString& output) {
+    const QString directory =
+        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    const QString path = directory + QStringLiteral("/last-update.log");
+    QSaveFile log(path);
+    if (!QDir().mkpath(directory) || !log.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        qWarning() << "Cannot write the update log" << path << log.errorString();
+        return;
+    }
+    QString text;
+    text += QStringLiteral("TolvekStation PRO Firmware Updater v%1, %2\n")
+                .arg(QCoreApplication::applicationVersion(),
+                     QDateTime::currentDateTime().toString(Qt::ISODate));
+    text += QStringLiteral("Command: %1\n").arg(arguments.join(QLatin1Char(' ')));
+    text += QStringLiteral("Result: %1\n\n").arg(result);
+    text += output;
+    log.write(text.toUtf8());
+    if (!log.commit()) {
+        qWarning() << "Cannot write the update log" << path << log.errorString();
+        return;
+    }
+    m_info.setLogFileUrl(QUrl::fromLocalFile(path));
+}
+
+void DFUUpdater::restartDevice() {
+    if (refuseDuringUpdate("restartDevice"))
+        return;
+    const int32_t result = callEngine(RESTART);
+    setDeviceStatus(result == 0 ? QStringLiteral("Device restart successful!")
+                                : failureText("Device restart failed with error code: ", result));
+}
+
+void DFUUpdater::eraseAllMemory() {
+    if (refuseDuringUpdate("eraseAllMemory"))
+        return;
+    if (m_pollTimer->isActive())
+        m_pollTimer->stop();
+    setDeviceStatus(QStringLiteral("Erasing all memory..."));
+    const int32_t result = callEngine(ERASE);
+    setDeviceStatus(result == 0
+                        ? QStringLiteral("Memory erase successful! You can now program the device.")
+                        : failureText("Memory erase failed with error code: ", result));
+    m_pollTimer->start(POLL_INTERVAL_MS);
+}
+
+// The engine serves one call at a time; a second one would share its process-wide state.
+bool DFUUpdater::refuseDuringUpdate(const char* operation) const {
+    if (!m_updateThread)
+        return false;
+    qWarning() << operation << "refused: an update is running";
+    return true;
+}

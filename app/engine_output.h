@@ -1,0 +1,36 @@
+#pragma once
+
+#include "engine/messages.h"
+
+#include <QString>
+
+#include <mutex>
+#include <string>
+
+// Keeps what the engine writes while the application runs it: the command line's streams still
+// get every message, and the application gets the text of a call for its log and its last error
+// for the window. Installed as the engine's one message sink for the object's lifetime; the engine
+// may write from the update's worker thread while the GUI thread is about to read.
+class EngineOutput {
+  public:
+    struct Capture {
+        QString text;      // both streams, in the order written
+        QString lastError; // the last line written to standard error, or empty
+    };
+
+    EngineOutput();
+    ~EngineOutput();
+    EngineOutput(const EngineOutput&) = delete;
+    EngineOutput& operator=(const EngineOutput&) = delete;
+
+    // Forgets what was kept and keeps what comes next.
+    void begin();
+    Capture take();
+
+  private:
+    static void receive(engine_stream stream, const char* text, void* self);
+
+    std::mutex m_mutex;
+    std::string m_text;
+    std::string m_errors;
+};

@@ -1,0 +1,57 @@
+#include "app/startup.h"
+
+#include "app/dfu_updater.h"
+#include "app/progress_bridge.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QTranslator>
+#include <QUrl>
+
+void initUpdaterResources() {
+    Q_INIT_RESOURCE(resources);
+    Q_INIT_RESOURCE(i18n);
+}
+
+QString installFirstTranslation(QCoreApplication& application, QTranslator& translator,
+                                const QStringList& uiLanguages) {
+    for (const QString& language : uiLanguages) {
+        const QString localeName = QLocale(language).name();
+        if (translator.load(QStringLiteral(":/i18n/TolvekUpdate_") + localeName)) {
+            application.installTranslator(&translator);
+            return localeName;
+        }
+    }
+    return {};
+}
+
+int runUpdater(int argc, char** argv, const QString& windowUrl) {
+    initUpdaterResources();
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
+    // Widgets, not only the GUI: the file dialog falls back to a widget dialog where no platform
+    // theme offers a native one.
+    QApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("TolvekUpdate"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("0.1.3"));
+    QTranslator translator;
+    const QStringList uiLanguages = QLocale::system().uiLanguages();
+    installFirstTranslation(application, translator, uiLanguages);
+
+    DFUUpdater updater;
+    gDfuUpdaterInstance = &updater;
+
+    QQmlApplicationEngine engine;
+    engine.rootContext()->setContextProperty(QStringLiteral("dfuUpdater"), &updater);
+    const QUrl url(windowUrl);
+    QObject::connect(
+        &engine, &QQmlApplicationEngine::objectCreated, &application,
+        [url](QObject* object, const QUrl& objectUrl) {
+            if (!object && url == objectUrl)
+                QCoreApplication::exit(-1);
+        },
+        Qt::QueuedConnection);
+    engine.load(url);
+    return application.exec();
+}
