@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <limits>
 
-dfu_progress_callback progressCallback = nullptr;
+progress_callback_fn progressCallback = nullptr;
 
 namespace {
 
@@ -40,7 +40,7 @@ void build_bar(uint64_t position) {
 
 } // namespace
 
-void register_progress_callback(dfu_progress_callback callback) {
+void register_progress_callback(progress_callback_fn callback) {
     progressCallback = callback;
 }
 
