@@ -8,9 +8,10 @@ packages=(
     umockdev libumockdev-dev
     googletest libgtest-dev libgmock-dev
     zlib1g-dev
-    qtbase5-dev qtdeclarative5-dev qttools5-dev-tools
-    qml-module-qtquick2 qml-module-qtquick-controls2 qml-module-qtquick-window2
-    qml-module-qtquick-layouts qml-module-qt-labs-platform
+    qtbase5-dev qtdeclarative5-dev qtdeclarative5-dev-tools qttools5-dev qttools5-dev-tools
+    qml-module-qtquick2 qml-module-qtquick-controls2 qml-module-qtquick-templates2
+    qml-module-qtquick-window2 qml-module-qtquick-layouts qml-module-qt-labs-platform
+    fonts-dejavu-core
 )
 
 missing=()
