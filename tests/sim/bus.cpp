@@ -1,9 +1,13 @@
 #include "sim/bus.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <regex>
 #include <stdexcept>
+#include <system_error>
 
 namespace sim {
 namespace {
@@ -81,6 +85,13 @@ void bus::reenumerate(usb_device& device) {
     enumerate(plugged);
 }
 
+void bus::deny_access(const usb_device& device) {
+    const std::lock_guard<std::mutex> guard(mutex_);
+    slot& plugged = slot_of(device);
+    plugged.denied = true;
+    apply_access(plugged);
+}
+
 std::string bus::node_of(const usb_device& device) const {
     const std::lock_guard<std::mutex> guard(mutex_);
     return slot_of(device).node->path();
@@ -134,6 +145,17 @@ void bus::enumerate(slot& plugged) {
         g_error_free(error);
         throw std::runtime_error("cannot enumerate a simulated device: " + message);
     }
+    apply_access(plugged);
+}
+
+void bus::apply_access(const slot& plugged) {
+    if (!plugged.denied || !plugged.device->present())
+        return;
+    const std::string file =
+        std::string(umockdev_testbed_get_root_dir(testbed_.get())) + plugged.node->path();
+    if (chmod(file.c_str(), 0444) != 0)
+        throw std::system_error(errno, std::generic_category(),
+                                "cannot make " + file + " read-only");
 }
 
 // In this order: libusb must see the removal before the node goes away.

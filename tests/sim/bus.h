@@ -38,6 +38,13 @@ class bus final : private topology {
     // Leaves and comes back at a new address with the descriptors the device has now.
     void reenumerate(usb_device& device) override;
 
+    // From now on, also after it re-enumerates, opening the device's node for writing fails with
+    // EACCES, so libusb_open answers LIBUSB_ERROR_ACCESS: a desktop without a udev rule for it.
+    // The node becomes read-only, which binds only a thread that file modes bind: an ordinary
+    // user's, or one that holds a sim::unprivileged_thread (see there) while it calls libusb.
+    // Enumeration and every other device stay as they were.
+    void deny_access(const usb_device& device);
+
     std::string node_of(const usb_device& device) const;
     // Anything the ioctl handler found wrong; tests expect it empty.
     std::vector<std::string> handler_failures() const;
@@ -47,12 +54,14 @@ class bus final : private topology {
         std::unique_ptr<usb_device> device;
         std::string syspath;
         usbfs_node* node = nullptr;
+        bool denied = false;
     };
 
     void attach(std::unique_ptr<usb_device> device, const std::string& port);
     slot& slot_of(const usb_device& device);
     const slot& slot_of(const usb_device& device) const;
     void enumerate(slot& plugged);
+    void apply_access(const slot& plugged);
     void remove(slot& plugged);
     void take_off(usb_device& device) override;
     void configuration_changed(usb_device& device, uint32_t value) override;

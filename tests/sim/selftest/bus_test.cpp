@@ -1,9 +1,11 @@
 #include "sim/selftest/raw_usb.h"
+#include "sim/unprivileged_thread.h"
 
 #include <gmock/gmock.h>
 
-#include <algorithm>
+#include <unistd.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -129,6 +131,50 @@ TEST_F(Bus, ReenumeratedDeviceComesBackAtANewAddressAndTheOldHandleIsDead) {
     const handle new_handle = open(0x1209, 0x0101);
     ASSERT_TRUE(new_handle);
     EXPECT_EQ(control_in(new_handle.get(), 0x80, 6, 0x0100, 0, 18, reply), 18);
+}
+
+using DeniedAccess = bench_test;
+
+// libusb_open's result for the device at this address.
+int open_result(libusb_context* usb, uint8_t address) {
+    libusb_device** devices = nullptr;
+    const ssize_t count = libusb_get_device_list(usb, &devices);
+    int result = LIBUSB_ERROR_NOT_FOUND;
+    for (ssize_t i = 0; i < count; ++i) {
+        if (libusb_get_device_address(devices[i]) != address)
+            continue;
+        libusb_device_handle* opened = nullptr;
+        result = libusb_open(devices[i], &opened);
+        if (result == LIBUSB_SUCCESS)
+            libusb_close(opened);
+    }
+    libusb_free_device_list(devices, 1);
+    return result;
+}
+
+TEST_F(DeniedAccess, AnUnprivilegedThreadCannotOpenTheDeviceAlsoAfterItReenumerates) {
+    usb_device& denied = bus.plug<usb_device>("1-1", product(0x0101));
+    const usb_device& allowed = bus.plug<usb_device>("1-2", product(0x0102));
+    bus.deny_access(denied);
+    const unprivileged_thread unprivileged;
+
+    EXPECT_EQ(list().size(), 2u);
+    EXPECT_EQ(open_result(usb(), denied.address()), LIBUSB_ERROR_ACCESS);
+    EXPECT_EQ(open_result(usb(), allowed.address()), LIBUSB_SUCCESS);
+
+    bus.reenumerate(denied);
+
+    EXPECT_EQ(open_result(usb(), denied.address()), LIBUSB_ERROR_ACCESS);
+}
+
+TEST_F(DeniedAccess, RootOpensItAgainOnceTheThreadIsPrivilegedAgain) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can open a read-only node for writing";
+    const usb_device& denied = bus.plug<usb_device>("1-1", product(0x0101));
+    bus.deny_access(denied);
+    { const unprivileged_thread unprivileged; }
+
+    EXPECT_EQ(open_result(usb(), denied.address()), LIBUSB_SUCCESS);
 }
 
 TEST_F(Bus, InterfaceClaimsAndAlternateSettingsAreRememberedAndLogged) {
