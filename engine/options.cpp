@@ -2,6 +2,7 @@
 
 #include "engine/fatal.h"
 #include "engine/messages.h"
+#include "engine/refused_option.h"
 #include "engine/settings.h"
 
 #include <algorithm>
@@ -171,7 +172,7 @@ int32_t parse_number_argument(const char* name, const char* text, int32_t lowest
 int parse_options(int argc, char** argv, call_settings& settings) {
     const bool file_given = settings.file.path != nullptr;
     optind = 0; // glibc: a full restart, dropping whatever an earlier call left half-scanned
-    opterr = 1;
+    opterr = 0; // its diagnostics go through the engine's writers instead
     int c;
     while ((c = getopt_long(argc, argv, SHORT_OPTIONS, LONG_OPTIONS, nullptr)) != -1) {
         switch (c) {
@@ -245,6 +246,7 @@ int parse_options(int argc, char** argv, call_settings& settings) {
             quiet = true;
             break;
         default:
+            report_refused_option(argc, argv, SHORT_OPTIONS, LONG_OPTIONS);
             print_usage();
             return EX_USAGE;
         }

@@ -105,6 +105,13 @@ TEST(CliOutput, OptionParserDiagnosticsAreFollowedByUsage) {
          "option '--d' is ambiguous; possibilities: '--detach' '--detach-delay' "
          "'--device' '--download' '--dfuse-address' '--devnum'"},
         {{"--list=3"}, "option '--list' doesn't allow an argument"},
+        // As getopt words them: the whole argument, the full name, only the differing candidates.
+        {{"--frobnicate=3"}, "unrecognized option '--frobnicate=3'"},
+        {{"--li=3"}, "option '--list' doesn't allow an argument"},
+        {{"-l", "--c"}, "option '--configuration' requires an argument"},
+        {{"--dev=5", "-l"}, "option '--dev=5' is ambiguous; possibilities: '--device' '--devnum'"},
+        {{"-lx"}, "invalid option -- 'x'"},
+        {{"-l", "-Z"}, "option requires an argument -- 'Z'"},
     };
     for (const case_row& row : cases) {
         const program_result result = zimflash(row.arguments);

@@ -64,6 +64,13 @@ TEST_F(EngineMessages, ASinkSeesEachPieceWithItsStreamAndTheStreamsStillGetIt) {
     EXPECT_EQ(refused.err, refusal);
     EXPECT_EQ(refused.out, "");
 
+    const engine_result unknown = call_engine({"-l", "--frobnicate"});
+    const std::vector<message> of_unknown = recorder.take();
+    ASSERT_EQ(of_unknown.size(), 2u) << "the diagnostic, then the usage text";
+    EXPECT_EQ(of_unknown[0].stream, engine_stream::err);
+    EXPECT_EQ(of_unknown[0].text, "zimflash: unrecognized option '--frobnicate'\n");
+    EXPECT_EQ(joined(of_unknown, engine_stream::err), unknown.err);
+
     const engine_result listed = call_engine({"-d", "0483:df11", "-l"});
     const std::vector<message> of_listing = recorder.take();
     ASSERT_EQ(of_listing.size(), 3u);
