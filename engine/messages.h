@@ -11,10 +11,12 @@ enum class engine_stream : uint8_t { out, err };
 using engine_message_sink = void (*)(engine_stream stream, const char* text, void* user_data);
 
 // Replaces the installed sink; null removes it. Safe while the engine runs on another thread: once
-// it returns, the previous sink is no longer being called. A sink must not call it.
+// it returns, the previous sink is no longer being called. A sink must neither call it nor write
+// through the engine's writers.
 void register_message_sink(engine_message_sink sink, void* user_data);
 
-// printf-like writers for standard output and standard error.
+// printf-like writers for standard output, standard error, or either. Every engine message goes
+// through them; the system-error prefix and the progress bar too.
 void print_out(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void print_err(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void print_to(engine_stream stream, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -151,8 +151,9 @@ void bus::enumerate(slot& plugged) {
 void bus::apply_access(const slot& plugged) {
     if (!plugged.denied || !plugged.device->present())
         return;
-    const std::string file =
-        std::string(umockdev_testbed_get_root_dir(testbed_.get())) + plugged.node->path();
+    const std::unique_ptr<gchar, decltype(&g_free)> root(
+        umockdev_testbed_get_root_dir(testbed_.get()), &g_free);
+    const std::string file = root.get() + plugged.node->path();
     if (chmod(file.c_str(), 0444) != 0)
         throw std::system_error(errno, std::generic_category(),
                                 "cannot make " + file + " read-only");
