@@ -1,0 +1,153 @@
+#include "app/window_fixture.h"
+
+#include "app/progress_bridge.h"
+#include "app/startup.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QPixmap>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstddef>
+
+namespace {
+
+constexpr uint32_t FLAG_OFFSET = 0x0807C000 - 0x08000000;
+const bytes FLAG_BYTES{0xEF, 0xBE, 0xAD, 0xDE};
+
+bool holds_at(const bytes& flash, size_t offset, const bytes& expected) {
+    return offset <= flash.size() && expected.size() <= flash.size() - offset &&
+           std::equal(expected.begin(), expected.end(),
+                      flash.begin() + static_cast<std::ptrdiff_t>(offset));
+}
+
+} // namespace
+
+bool holds_flag(const sim::dfuse_device& device) {
+    return holds_at(device.flash(), FLAG_OFFSET, FLAG_BYTES);
+}
+
+bool holds_update(const sim::dfuse_device& device, const bytes& image) {
+    const bytes flash = device.flash();
+    return holds_at(flash, 0, image) && holds_at(flash, FLAG_OFFSET, FLAG_BYTES);
+}
+
+sim::dfuse_config fast_tolvekstation() {
+    sim::dfuse_config config = sim::tolvekstation();
+    config.erase_page_ms = 1;
+    config.program_ms = 1;
+    return config;
+}
+
+void window_fixture::SetUp() {
+    tolvekstation_fixture::SetUp();
+    installFirstTranslation(*QCoreApplication::instance(), translator,
+                            QLocale::system().uiLanguages());
+    gDfuUpdaterInstance = &updater;
+    engine.rootContext()->setContextProperty(QStringLiteral("dfuUpdater"), &updater);
+    engine.load(QUrl(QStringLiteral("qrc:/TolvekUpdate/main.qml")));
+    ASSERT_FALSE(engine.rootObjects().isEmpty()) << "the window did not load";
+    win = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    ASSERT_NE(win, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(win));
+}
+
+// An update still running would go on writing to a device the bus is about to drop.
+void window_fixture::TearDown() {
+    if (updater.info()->updateRunning()) {
+        EXPECT_TRUE(waitForUpdateEnd()) << "the update did not end";
+    }
+    tolvekstation_fixture::TearDown();
+}
+
+QQuickItem* window_fixture::item(const char* objectName) const {
+    QQuickItem* found = win->findChild<QQuickItem*>(QLatin1String(objectName));
+    if (!found)
+        ADD_FAILURE() << "the window has no item " << objectName;
+    return found;
+}
+
+void window_fixture::click(const char* objectName) {
+    QQuickItem* target = item(objectName);
+    if (!target)
+        return;
+    if (!target->isVisible()) {
+        ADD_FAILURE() << objectName << " is hidden: a user cannot click it";
+        return;
+    }
+    const QPointF middle(target->width() / 2, target->height() / 2);
+    QTest::mouseClick(win, Qt::LeftButton, {}, target->mapToScene(middle).toPoint());
+}
+
+QString window_fixture::text(const char* objectName) const {
+    const QQuickItem* found = item(objectName);
+    return found ? found->property("text").toString() : QString();
+}
+
+bool window_fixture::visible(const char* objectName) const {
+    const QQuickItem* found = item(objectName);
+    return found && found->isVisible();
+}
+
+QVariant window_fixture::windowProperty(const char* name) const {
+    return win->property(name);
+}
+
+QColor window_fixture::progressBarColor() const {
+    return windowProperty("progressBarColor").value<QColor>();
+}
+
+double window_fixture::progressBarValue() const {
+    const QQuickItem* bar = item("progressBar");
+    return bar ? bar->property("value").toDouble() : -1.0;
+}
+
+void window_fixture::chooseFile(const std::string& path) {
+    QObject* dialog = win->findChild<QObject*>(QStringLiteral("fileDialog"));
+    ASSERT_NE(dialog, nullptr);
+    dialog->setProperty("file", QUrl::fromLocalFile(QString::fromStdString(path)));
+    QMetaObject::invokeMethod(dialog, "accept");
+}
+
+void window_fixture::screenshot(const QString& name) {
+    const QString directory = qEnvironmentVariable("TOLVEK_SCREENSHOT_DIR");
+    if (directory.isEmpty())
+        return;
+    // Whatever changed last must be on screen, not only in the item tree.
+    QTest::qWait(100);
+    ASSERT_TRUE(QDir().mkpath(directory));
+    const QString path = directory + QLatin1Char('/') + name + QStringLiteral(".png");
+    // The offscreen platform has no scene graph to read back: the screen's copy of the window.
+    const QPixmap picture = win->screen()->grabWindow(win->winId());
+    EXPECT_FALSE(picture.isNull()) << "no picture of the window for " << path.toStdString();
+    EXPECT_TRUE(picture.save(path)) << "cannot write " << path.toStdString();
+}
+
+bool window_fixture::waitFor(const std::function<bool()>& condition, int timeoutMs) {
+    return QTest::qWaitFor(condition, timeoutMs);
+}
+
+bool window_fixture::waitForText(const char* objectName, const QString& expected, int timeoutMs) {
+    const bool seen = waitFor([&] { return text(objectName) == expected; }, timeoutMs);
+    if (!seen)
+        ADD_FAILURE() << objectName << " shows \"" << text(objectName).toStdString() << "\", not \""
+                      << expected.toStdString() << "\"";
+    return seen;
+}
+
+bool window_fixture::waitForUpdateEnd(int timeoutMs) {
+    return waitFor([this] { return !updater.info()->updateRunning(); }, timeoutMs);
+}
+
+void window_fixture::stopPolling() {
+    updater.findChild<QTimer*>()->stop();
+}

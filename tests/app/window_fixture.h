@@ -1,0 +1,67 @@
+#pragma once
+
+// The updater's window as a user meets it: the real window from the resources, the real
+// controller and engine, and a simulated USB bus where tests plug TolvekStations. Start-up follows
+// runUpdater step by step, except for the event loop, which the tests' waits run instead.
+#include "app/dfu_updater.h"
+#include "e2e/tolvekstation_fixture.h"
+
+#include <QColor>
+#include <QQmlApplicationEngine>
+#include <QString>
+#include <QTranslator>
+#include <QVariant>
+
+#include <functional>
+#include <string>
+
+class QQuickItem;
+class QQuickWindow;
+
+// The size of the updater's full image.
+constexpr uint32_t IMAGE_SIZE = 492000;
+inline constexpr char UPDATE_COMPLETE[] = "Update complete! Please power cycle your device.";
+
+// A TolvekStation whose flash is fast, so that an update is over in a few seconds.
+sim::dfuse_config fast_tolvekstation();
+// The success flag EF BE AD DE at 0x0807C000.
+bool holds_flag(const sim::dfuse_device& device);
+// The image from the start of the flash and then the success flag, as a finished update leaves it.
+bool holds_update(const sim::dfuse_device& device, const bytes& image);
+
+class window_fixture : public tolvekstation_fixture {
+  protected:
+    static constexpr int UPDATE_TIMEOUT_MS = 120000;
+    static constexpr int POLL_TIMEOUT_MS = 5000;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    QQuickItem* item(const char* objectName) const;
+    // Clicks the middle of the named item with the mouse; the item must be visible.
+    void click(const char* objectName);
+    QString text(const char* objectName) const;
+    bool visible(const char* objectName) const;
+    // A property of the window's root, such as isUpdating or progressBarColor.
+    QVariant windowProperty(const char* name) const;
+    QColor progressBarColor() const;
+    double progressBarValue() const;
+    // Accepts the file dialog with this file, as the user does after "Locate firmware.bin".
+    void chooseFile(const std::string& path);
+    // Saves the window as <name>.png in $TOLVEK_SCREENSHOT_DIR; does nothing without it.
+    void screenshot(const QString& name);
+
+    bool waitFor(const std::function<bool()>& condition, int timeoutMs);
+    bool waitForText(const char* objectName, const QString& expected,
+                     int timeoutMs = POLL_TIMEOUT_MS);
+    // Until the controller has reported the end of the running update.
+    bool waitForUpdateEnd(int timeoutMs = UPDATE_TIMEOUT_MS);
+    // Stops the once-a-second poll, so that a test's own checkForDevice calls are the only ones.
+    void stopPolling();
+
+    QTranslator translator;
+    DFUUpdater updater;
+    // Declared after the controller, so it goes first: the window binds to the controller.
+    QQmlApplicationEngine engine;
+    QQuickWindow* win = nullptr;
+};

@@ -1,0 +1,269 @@
+// The updater's window driven as a user drives it, with the real controller and engine against
+// simulated TolvekStations: what progress reports show, the states of the window and the ways
+// between them, "Erase all memory", choosing another file, the device status line, closing during
+// an update and a failed update followed by a good one.
+#include "app/window_fixture.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+using sim::dfuse_op;
+using sim::dfuse_op_kind;
+
+bool logged(const sim::dfuse_device& device, dfuse_op_kind kind) {
+    const std::vector<dfuse_op> log = device.dfuse_log();
+    return std::any_of(log.begin(), log.end(),
+                       [kind](const dfuse_op& op) { return op.kind == kind; });
+}
+
+// What the window shows in one of its states. A null status means the window has no text of its
+// own: the line shows the controller's device status.
+struct window_state {
+    const char* name;
+    const char* button; // null: hidden
+    const char* status;
+    const char* barColor;
+    bool updating;
+    bool fileChosen;
+    bool fileShown;
+    bool failureShown;
+    bool changeFileOffered;
+};
+
+// clang-format off
+//                                         button                   status                  bar        updating chosen shown  failure change
+const window_state NO_FILE{"no file",         "Locate firmware.bin",   nullptr,                "black",   false,   false, false, false,  false};
+const window_state FILE_CHOSEN{"file chosen", "Start Firmware Update", nullptr,                "black",   false,   true,  true,  false,  true};
+const window_state UPDATING{"updating",       nullptr,                 "Updating firmware...", "#1e90ff", true,    true,  true,  false,  false};
+const window_state COMPLETE{"complete",       "Reset",                 UPDATE_COMPLETE,        "black",   false,   true,  false, false,  false};
+const window_state FAILED{"failed",           "Try Again",             nullptr,                "#AA0000", false,   true,  true,  true,   true};
+// clang-format on
+
+class Window : public window_fixture {
+  protected:
+    void expectState(const window_state& state) {
+        SCOPED_TRACE(std::string("in state ") + state.name);
+        EXPECT_EQ(visible("updateButton"), state.button != nullptr);
+        if (state.button) {
+            EXPECT_EQ(text("updateButton"), QString::fromLatin1(state.button));
+        }
+        const QString status =
+            state.status ? QString::fromLatin1(state.status) : updater.deviceStatus();
+        EXPECT_EQ(text("deviceStatus"), status);
+        EXPECT_EQ(progressBarColor(), QColor(QString::fromLatin1(state.barColor)));
+        EXPECT_EQ(windowProperty("isUpdating").toBool(), state.updating);
+        EXPECT_EQ(windowProperty("firmwareSelected").toBool(), state.fileChosen);
+        EXPECT_EQ(visible("fileInfo"), state.fileShown);
+        EXPECT_EQ(visible("failureLabel"), state.failureShown);
+        EXPECT_EQ(visible("changeFileButton"), state.changeFileOffered);
+    }
+
+    std::string image_file(const bytes& image, const std::string& name = "firmware.bin") {
+        return stored(image, name);
+    }
+
+    // Start pressed with the file chosen; returns once the update has ended.
+    void runUpdate() {
+        click("updateButton");
+        EXPECT_TRUE(waitForUpdateEnd());
+    }
+};
+
+// Each report is sent while an update runs, after the window has taken the ones the engine sent
+// so far and before it takes any more: nothing lets the event loop run in between.
+TEST_F(Window, ShowsEachProgressReportAndCompletesOnTheSuccessFlagAtAHundred) {
+    struct report_row {
+        const char* description;
+        unsigned long long percent;
+        unsigned long long bytes;
+        const char* label;
+        double barValue;
+        bool complete;
+    };
+    const report_row rows[] = {
+        {"Download page[012]", 45, 22528, "Download page[012]: 45% completed (22528 bytes)", 0.45,
+         false},
+        {"Writing success flag: ", 1, 1, "Writing success flag: : 1% completed (1 bytes)", 0.01,
+         false},
+        {"Success flag written! (once more)", 99, 4,
+         "Success flag written! (once more): 99% completed (4 bytes)", 0.99, false},
+        {"Success flag written!", 100, 100, "Success flag written!: 100% completed (100 bytes)",
+         1.0, true},
+    };
+    plug(fast_tolvekstation());
+    chooseFile(image_file(raw_image(IMAGE_SIZE)));
+    click("updateButton");
+    for (const report_row& row : rows) {
+        SCOPED_TRACE(row.description);
+        Q_EMIT updater.progressUpdated(QString::fromLatin1(row.description), row.percent,
+                                       row.bytes);
+
+        EXPECT_EQ(text("progressLabel"), QString::fromLatin1(row.label));
+        EXPECT_DOUBLE_EQ(progressBarValue(), row.barValue);
+        expectState(row.complete ? COMPLETE : UPDATING);
+        EXPECT_EQ(item("progressLabel")->opacity(), row.complete ? 0.0 : 1.0);
+    }
+}
+
+TEST_F(Window, GoesFromNoFileThroughAnUpdateToCompleteAndResetsToNoFile) {
+    sim::dfuse_device& device = plug(fast_tolvekstation());
+    expectState(NO_FILE);
+
+    chooseFile(image_file(raw_image(IMAGE_SIZE)));
+    expectState(FILE_CHOSEN);
+    EXPECT_EQ(text("fileInfo"), QStringLiteral("firmware.bin (492,000 bytes)"));
+    click("eraseSwitch");
+    EXPECT_TRUE(windowProperty("eraseAllMemory").toBool());
+
+    click("updateButton");
+    expectState(UPDATING);
+    EXPECT_TRUE(waitForUpdateEnd());
+    expectState(COMPLETE);
+    EXPECT_TRUE(holds_update(device, raw_image(IMAGE_SIZE)));
+
+    click("updateButton");
+    expectState(NO_FILE);
+    EXPECT_FALSE(item("eraseSwitch")->property("checked").toBool());
+    EXPECT_FALSE(windowProperty("eraseAllMemory").toBool());
+    // The status line is the controller's again: it follows the next poll.
+    bus.unplug(device);
+    stopPolling();
+    updater.checkForDevice();
+    EXPECT_TRUE(text("deviceStatus").startsWith(QLatin1String("DFU Device: Not Detected.")))
+        << text("deviceStatus").toStdString();
+    expectState(NO_FILE);
+}
+
+// The switch reaches the engine only through a real toggle, so it is clicked as a user clicks it.
+TEST_F(Window, EraseAllMemoryDecidesHowTheUpdateErases) {
+    struct switch_row {
+        int clicks;
+        bool eraseAll;
+    };
+    const switch_row rows[] = {{1, true}, {2, false}};
+    for (const switch_row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.clicks) + " clicks on the switch");
+        sim::dfuse_device& device = plug(fast_tolvekstation());
+        chooseFile(image_file(raw_image(IMAGE_SIZE)));
+        for (int i = 0; i < row.clicks; ++i)
+            click("eraseSwitch");
+        EXPECT_EQ(item("eraseSwitch")->property("checked").toBool(), row.eraseAll);
+        EXPECT_EQ(windowProperty("eraseAllMemory").toBool(), row.eraseAll);
+
+        runUpdate();
+
+        EXPECT_EQ(logged(device, dfuse_op_kind::mass_erase), row.eraseAll);
+        EXPECT_EQ(logged(device, dfuse_op_kind::erase_page), !row.eraseAll);
+        EXPECT_TRUE(holds_update(device, raw_image(IMAGE_SIZE)));
+        click("updateButton"); // Reset
+    }
+}
+
+TEST_F(Window, AnotherFileChosenBeforeStartingIsTheOneWritten) {
+    sim::dfuse_device& device = plug(fast_tolvekstation());
+    const bytes first(8192, 0x5A);
+    const bytes second = raw_image(6000);
+    chooseFile(image_file(first, "first.bin"));
+    EXPECT_EQ(text("fileInfo"), QStringLiteral("first.bin (8,192 bytes)"));
+    EXPECT_TRUE(visible("changeFileButton"));
+
+    chooseFile(image_file(second, "second.bin"));
+    EXPECT_EQ(text("fileInfo"), QStringLiteral("second.bin (6,000 bytes)"));
+    expectState(FILE_CHOSEN);
+    runUpdate();
+
+    EXPECT_TRUE(holds_update(device, second));
+}
+
+TEST_F(Window, StatusLineShowsEachPollOfTheController) {
+    struct poll_row {
+        bool plugged;
+        const char* status;
+    };
+    // The dots alternate on every poll that finds nothing, also across a time with the device.
+    const poll_row rows[] = {
+        {false, "DFU Device: Not Detected..."}, {false, "DFU Device: Not Detected.."},
+        {true, "DFU Device: Detected"},         {true, "DFU Device: Detected"},
+        {false, "DFU Device: Not Detected..."}, {false, "DFU Device: Not Detected.."},
+    };
+    stopPolling();
+    EXPECT_EQ(text("deviceStatus"), QStringLiteral("DFU Device: Not Detected"));
+    sim::dfuse_device* device = nullptr;
+    for (const poll_row& row : rows) {
+        if (row.plugged && !device)
+            device = &plug(fast_tolvekstation());
+        if (!row.plugged && device) {
+            bus.unplug(*device);
+            device = nullptr;
+        }
+        updater.checkForDevice();
+        EXPECT_EQ(text("deviceStatus"), QString::fromLatin1(row.status));
+    }
+}
+
+TEST_F(Window, RefusesToCloseWhileAnUpdateRuns) {
+    plug(fast_tolvekstation());
+    chooseFile(image_file(raw_image(IMAGE_SIZE)));
+    EXPECT_FALSE(visible("closeWarning"));
+    click("updateButton");
+
+    win->close();
+    EXPECT_TRUE(win->isVisible());
+    EXPECT_TRUE(visible("closeWarning"));
+
+    EXPECT_TRUE(waitForUpdateEnd());
+    EXPECT_FALSE(visible("closeWarning"));
+    win->close();
+    EXPECT_FALSE(win->isVisible());
+}
+
+// The window shows why the update failed and offers another go; the fault happens once, on a
+// device that then either stays (a failed block) or is replaced (it left the bus).
+TEST_F(Window, AFailedUpdateIsShownAndTryAgainUpdatesTheNextTime) {
+    struct failure_row {
+        const char* what;
+        void (*fault)(sim::dfuse_config&);
+        bool replug;
+        const char* engineError;
+    };
+    const failure_row rows[] = {
+        {"a block fails", [](sim::dfuse_config& c) { c.failing_data_block = 120; }, false,
+         "Failed to write whole chunk: -1 of 2048 bytes"},
+        {"the device leaves the bus", [](sim::dfuse_config& c) { c.leave_after_data_block = 120; },
+         true, "Failed to write whole chunk: -4 of 2048 bytes"},
+    };
+    const bytes image = raw_image(IMAGE_SIZE);
+    for (const failure_row& row : rows) {
+        SCOPED_TRACE(row.what);
+        sim::dfuse_config config = fast_tolvekstation();
+        row.fault(config);
+        sim::dfuse_device* device = &plug(config);
+        chooseFile(image_file(image));
+
+        runUpdate();
+
+        EXPECT_EQ(text("failureLabel"),
+                  QStringLiteral("Firmware programming failed with error code: 74\n") +
+                      QString::fromLatin1(row.engineError));
+        expectState(FAILED);
+        EXPECT_FALSE(holds_flag(*device));
+
+        if (row.replug)
+            device = &plug(fast_tolvekstation());
+        click("updateButton"); // Try Again
+        expectState(FILE_CHOSEN);
+        EXPECT_EQ(text("fileInfo"), QStringLiteral("firmware.bin (492,000 bytes)"));
+        runUpdate();
+        expectState(COMPLETE);
+        EXPECT_TRUE(holds_update(*device, image));
+        click("updateButton"); // Reset
+    }
+}
+
+} // namespace
