@@ -10,6 +10,7 @@
 #include "app/dfu_updater.h"
 #include "app/progress_bridge.h"
 #include "app/startup.h"
+#include "other_devices.h"
 #include "sim/bus.h"
 #include "sim/dfuse_device.h"
 #include "support/capture.h"
@@ -41,14 +42,6 @@ constexpr int POLLS = 30;
 constexpr int IDLE_MS = 2000;
 constexpr double FRAME_MS = 16.0;
 constexpr uint32_t IMAGE_SIZE = 492000;
-
-sim::device_config other_device(uint16_t product) {
-    sim::device_config config;
-    config.vendor_id = 0x046d;
-    config.product_id = product;
-    config.serial_number = "OTHER" + std::to_string(product);
-    return config;
-}
 
 sim::dfuse_config tolvekstation_of_its_class() {
     sim::dfuse_config config = sim::tolvekstation();

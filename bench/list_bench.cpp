@@ -2,6 +2,7 @@
 // ten simulated devices, two of them DFU devices; and, for comparison, what creating and ending
 // a libusb context alone costs on the same simulated bus.
 #include "engine/entry.h"
+#include "other_devices.h"
 #include "sim/bus.h"
 #include "sim/dfu_device.h"
 #include "support/capture.h"
@@ -19,14 +20,6 @@
 namespace {
 
 constexpr int CALLS = 300;
-
-sim::device_config other_device(uint16_t product) {
-    sim::device_config config;
-    config.vendor_id = 0x046d;
-    config.product_id = product;
-    config.serial_number = "OTHER" + std::to_string(product);
-    return config;
-}
 
 int list_call(std::vector<const char*> arguments) {
     std::vector<char*> argv;

@@ -6,6 +6,7 @@
 // frame at 60 Hz.
 #include "engine/entry.h"
 #include "engine/settings.h"
+#include "other_devices.h"
 #include "sim/bus.h"
 #include "sim/dfu_device.h"
 #include "sim/dfuse_device.h"
@@ -24,14 +25,6 @@ namespace {
 
 constexpr int POLLS = 50;
 constexpr double FRAME_MS = 16.0;
-
-sim::device_config other_device(uint16_t product) {
-    sim::device_config config;
-    config.vendor_id = 0x046d;
-    config.product_id = product;
-    config.serial_number = "OTHER" + std::to_string(product);
-    return config;
-}
 
 sim::dfu_config other_vendor_runtime_device() {
     sim::dfu_config config;
