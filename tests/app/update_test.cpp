@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -251,7 +252,7 @@ TEST_F(ControllerUpdate, AnythingButAFileUrlReachesTheEngineUnchanged) {
     }
 }
 
-// The log holds the update's own engine output, not that of the polls around it.
+// The log holds the update's own engine output, not that of the calls before it.
 TEST_F(ControllerUpdate, TheLogHoldsTheEngineOutputOfTheUpdate) {
     struct case_row {
         const char* what;
@@ -273,6 +274,7 @@ TEST_F(ControllerUpdate, TheLogHoldsTheEngineOutputOfTheUpdate) {
         updater.checkForDevice();
         plug(config);
         ASSERT_TRUE(contains(pollOutput(), "Found DFU")) << "the poll before the update listed";
+        updater.eraseAllMemory();
 
         ASSERT_TRUE(update(QString::fromStdString(path), false).arrived);
 
@@ -289,6 +291,7 @@ TEST_F(ControllerUpdate, TheLogHoldsTheEngineOutputOfTheUpdate) {
         EXPECT_TRUE(contains(text, "File: " + path + "\n")) << text;
         EXPECT_TRUE(contains(text, row.output)) << text;
         EXPECT_FALSE(contains(text, "Found DFU")) << text;
+        EXPECT_FALSE(contains(text, "Performing mass erase")) << text;
     }
 }
 
@@ -312,7 +315,8 @@ TEST_F(ControllerUpdate, RefusesEveryOperationWhileAnUpdateRuns) {
     updater.updateFirmware(path, false);
     {
         std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return engineWaiting; });
+        ASSERT_TRUE(
+            changed.wait_for(lock, std::chrono::seconds(60), [&] { return engineWaiting; }));
     }
     statuses.clear();
 
