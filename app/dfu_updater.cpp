@@ -61,9 +61,11 @@ QString failureText(const char* what, int result) {
 
 QString unopenedDeviceHint(int32_t openError) {
     if (openError == LIBUSB_ERROR_ACCESS)
-        return QObject::tr("This user may not open it. Install the udev rule "
-                           "70-tolvekstation-dfu.rules as the README says, then unplug the "
-                           "device and plug it in again. The updater never needs root.");
+        // The rule's name on a line of its own: a wrapped line would break it at a hyphen.
+        return QObject::tr("This user may not open it. Install the udev rule\n"
+                           "70-tolvekstation-dfu.rules\n"
+                           "as the README says, then unplug the device and plug it in again.\n"
+                           "The updater never needs root.");
     return QObject::tr("Opening it failed (%1). Unplug the device and plug it in again.")
         .arg(QString::fromLatin1(libusb_error_name(openError)));
 }

@@ -44,11 +44,7 @@ ApplicationWindow {
     Column {
         id: layout
         objectName: "layout"
-        // Held at the top, not centred: an item that comes or goes with the state moves only what
-        // lies below it, while the logo, the status line and the bar stay where they are.
-        anchors.top: parent.top
-        anchors.topMargin: 48
-        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.centerIn: parent
         width: parent.width * 0.8
         spacing: 20
 

@@ -343,4 +343,26 @@ TEST_F(ControllerUpdate, RefusesEveryOperationWhileAnUpdateRuns) {
     EXPECT_TRUE(holds_update(device, raw_image(IMAGE_SIZE)));
 }
 
+// The application quits while an update runs (the window refuses to close, but the session may
+// end): the controller's end waits for the worker, so the image is written whole and no report
+// reaches a controller that is gone.
+TEST_F(ControllerUpdate, AControllerThatEndsDuringItsUpdateWaitsForTheWorker) {
+    sim::dfuse_device& device = plug();
+    const bytes image = raw_image(IMAGE_SIZE);
+    const QString path = QString::fromStdString(stored(image, "firmware.bin"));
+    std::atomic<bool> engineRunning{false};
+    clock.after_sleeps(1, [&] { engineRunning = true; });
+    {
+        DFUUpdater ending;
+        gDfuUpdaterInstance = &ending;
+        ending.updateFirmware(path, false);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return engineRunning.load(); }, 60000));
+    }
+    EXPECT_EQ(gDfuUpdaterInstance, nullptr);
+    EXPECT_TRUE(holds_update(device, image));
+    // The reports posted to the ended controller went with it.
+    QCoreApplication::processEvents();
+    gDfuUpdaterInstance = &updater;
+}
+
 } // namespace
