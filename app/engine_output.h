@@ -14,8 +14,10 @@
 class EngineOutput {
   public:
     struct Capture {
-        QString text;      // both streams, in the order written
-        QString lastError; // the last line written to standard error, or empty
+        QString text; // both streams, in the order written
+        // The last lines written to standard error with no standard output after them (the
+        // engine's messages about the failure that ended the call), or empty.
+        QString lastError;
     };
 
     EngineOutput();
@@ -33,4 +35,5 @@ class EngineOutput {
     std::mutex m_mutex;
     std::string m_text;
     std::string m_errors;
+    bool m_errorsEnded = false;
 };

@@ -6,6 +6,7 @@
 #include "app/progress_bridge.h"
 #include "app/updater_info.h"
 #include "engine/settings.h"
+#include "qt_printing.h"
 #include "sim/bus.h"
 #include "sim/dfuse_device.h"
 #include "support/capture.h"
@@ -23,13 +24,6 @@
 
 #include <string>
 #include <vector>
-
-#include <ostream>
-
-// Test failures show texts as text.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 constexpr uint32_t FLASH_START = 0x08000000;
 constexpr uint32_t FLAG_ADDRESS = 0x0807C000;

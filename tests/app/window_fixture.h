@@ -5,6 +5,7 @@
 // runUpdater step by step, except for the event loop, which the tests' waits run instead.
 #include "app/dfu_updater.h"
 #include "e2e/tolvekstation_fixture.h"
+#include "qt_printing.h"
 
 #include <QColor>
 #include <QQmlApplicationEngine>

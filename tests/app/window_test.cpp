@@ -234,9 +234,12 @@ TEST_F(Window, AFailedUpdateIsShownAndTryAgainUpdatesTheNextTime) {
     };
     const failure_row rows[] = {
         {"a block fails", [](sim::dfuse_config& c) { c.failing_data_block = 120; }, false,
+         "DFU state(10) = dfuERROR, status(3) = Device is unable to write memory\n"
          "Failed to write whole chunk: -1 of 2048 bytes"},
         {"the device leaves the bus", [](sim::dfuse_config& c) { c.leave_after_data_block = 120; },
-         true, "Failed to write whole chunk: -4 of 2048 bytes"},
+         true,
+         "Error during download get_status: -4 (LIBUSB_ERROR_NO_DEVICE)\n"
+         "Failed to write whole chunk: -4 of 2048 bytes"},
     };
     const bytes image = raw_image(IMAGE_SIZE);
     for (const failure_row& row : rows) {
