@@ -101,6 +101,19 @@ class controller_fixture : public ::testing::Test {
         device_ = nullptr;
     }
 
+    // A device (or none) and polling running (or stopped), as a case of a table wants them.
+    sim::dfuse_device* arrange(bool devicePresent, bool polling,
+                               const sim::dfuse_config& config = fast_tolvekstation()) {
+        sim::dfuse_device* device = devicePresent ? &plug(config) : nullptr;
+        if (!devicePresent)
+            unplug();
+        if (polling)
+            pollTimer()->start();
+        else
+            pollTimer()->stop();
+        return device;
+    }
+
     // One poll and what the engine printed on standard output meanwhile. "-q" sets the engine's
     // process-wide quiet flag for good; it is cleared first so that the output shows whether this
     // poll passed it: the listing's Found lines appear only without it.

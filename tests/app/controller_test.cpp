@@ -169,13 +169,7 @@ TEST_F(ControllerCommand, RestartReportsTheEngineResultAndLeavesPollingAsItWas) 
         SCOPED_TRACE(row.what);
         sim::dfuse_config config = fast_tolvekstation();
         config.on_leave = row.on_leave;
-        sim::dfuse_device* device = row.device_present ? &plug(config) : nullptr;
-        if (!row.device_present)
-            unplug();
-        if (row.polling)
-            pollTimer()->start();
-        else
-            pollTimer()->stop();
+        sim::dfuse_device* device = arrange(row.device_present, row.polling, config);
 
         updater.restartDevice();
 
@@ -205,13 +199,7 @@ TEST_F(ControllerCommand, EraseSaysSoFirstAndAlwaysResumesPolling) {
     };
     for (const case_row& row : cases) {
         SCOPED_TRACE(row.what);
-        sim::dfuse_device* device = row.device_present ? &plug() : nullptr;
-        if (!row.device_present)
-            unplug();
-        if (row.polling)
-            pollTimer()->start();
-        else
-            pollTimer()->stop();
+        sim::dfuse_device* device = arrange(row.device_present, row.polling);
         statuses.clear();
 
         updater.eraseAllMemory();
