@@ -101,6 +101,16 @@ class controller_fixture : public ::testing::Test {
         device_ = nullptr;
     }
 
+    enum class bus_change { none, plug, unplug };
+
+    // Between two polls: a device comes, goes or nothing happens.
+    void change(bus_change what) {
+        if (what == bus_change::plug)
+            plug();
+        else if (what == bus_change::unplug)
+            unplug();
+    }
+
     // A device (or none) and polling running (or stopped), as a case of a table wants them.
     sim::dfuse_device* arrange(bool devicePresent, bool polling,
                                const sim::dfuse_config& config = fast_tolvekstation()) {

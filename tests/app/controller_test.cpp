@@ -20,7 +20,6 @@ using ControllerPoll = controller_fixture;
 // The dots alternate on every empty poll for the life of the process, also across a period in
 // which the device was there; each change of the text is one notification.
 TEST_F(ControllerPoll, StatusFollowsTheDeviceWithOneNotificationPerChange) {
-    enum class bus_change { none, plug, unplug };
     struct step {
         bus_change change;
         QString status;
@@ -37,10 +36,7 @@ TEST_F(ControllerPoll, StatusFollowsTheDeviceWithOneNotificationPerChange) {
     int poll = 0;
     for (const step& s : steps) {
         SCOPED_TRACE("poll " + std::to_string(++poll));
-        if (s.change == bus_change::plug)
-            plug();
-        else if (s.change == bus_change::unplug)
-            unplug();
+        change(s.change);
         statuses.clear();
 
         updater.checkForDevice();
@@ -54,7 +50,6 @@ TEST_F(ControllerPoll, StatusFollowsTheDeviceWithOneNotificationPerChange) {
 // The poll passes "-q" exactly when the previous one found the device: only a poll without it
 // prints the listing's Found lines.
 TEST_F(ControllerPoll, PassesQuietOnlyAfterAPollThatFoundTheDevice) {
-    enum class bus_change { none, plug, unplug };
     struct step {
         bus_change change;
         bool listed;
@@ -67,10 +62,7 @@ TEST_F(ControllerPoll, PassesQuietOnlyAfterAPollThatFoundTheDevice) {
     int poll = 0;
     for (const step& s : steps) {
         SCOPED_TRACE("poll " + std::to_string(++poll));
-        if (s.change == bus_change::plug)
-            plug();
-        else if (s.change == bus_change::unplug)
-            unplug();
+        change(s.change);
 
         const std::string output = pollOutput();
 
