@@ -1,7 +1,7 @@
 // Times the list call that the application makes once a second on its GUI thread, on a bus of
 // ten simulated devices, two of them DFU devices; and, for comparison, what creating and ending
 // a libusb context alone costs on the same simulated bus.
-#include "engine/entry.h"
+#include "dfumain_call.h"
 #include "other_devices.h"
 #include "sim/bus.h"
 #include "sim/dfu_device.h"
@@ -20,13 +20,6 @@
 namespace {
 
 constexpr int CALLS = 300;
-
-int list_call(std::vector<const char*> arguments) {
-    std::vector<char*> argv;
-    for (const char* argument : arguments)
-        argv.push_back(const_cast<char*>(argument));
-    return dfumain(static_cast<int32_t>(argv.size()), argv.data());
-}
 
 int context_only() {
     libusb_context* context = nullptr;
@@ -75,13 +68,13 @@ int main() {
     std::printf("%d calls each, 10 simulated devices, 2 of them DFU devices:\n", CALLS);
     report("libusb context alone (init and exit)", context_only);
     report("list, -d 1234:5678,1234:5678", [] {
-        return list_call({"zimflash", "-d", "1234:5678,1234:5678", "-l", "-q"});
+        return call_dfumain({"zimflash", "-d", "1234:5678,1234:5678", "-l", "-q"});
     });
     report("list as the application polls, -d 0483:df11", [] {
-        return list_call({"zimflash", "-d", "0483:df11", "-l", "-q"});
+        return call_dfumain({"zimflash", "-d", "0483:df11", "-l", "-q"});
     });
     report("list after an update, -a 0 -d 0483:df11", [] {
-        return list_call({"zimflash", "-a", "0", "-d", "0483:df11", "-l", "-q"});
+        return call_dfumain({"zimflash", "-a", "0", "-d", "0483:df11", "-l", "-q"});
     });
     return 0;
 }

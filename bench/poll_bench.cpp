@@ -4,7 +4,7 @@
 // bus without the TolvekStation. Prints the median and maximum wall time per poll and the USB
 // control requests that one poll sends, and whether a poll holds the GUI thread longer than one
 // frame at 60 Hz.
-#include "engine/entry.h"
+#include "dfumain_call.h"
 #include "engine/settings.h"
 #include "other_devices.h"
 #include "sim/bus.h"
@@ -35,13 +35,6 @@ sim::dfu_config other_vendor_runtime_device() {
     return config;
 }
 
-int32_t poll(std::vector<const char*> arguments) {
-    std::vector<char*> argv;
-    for (const char* argument : arguments)
-        argv.push_back(const_cast<char*>(argument));
-    return dfumain(static_cast<int32_t>(argv.size()), argv.data());
-}
-
 uint32_t requests_on(const std::vector<const sim::usb_device*>& devices) {
     uint32_t total = 0;
     for (const sim::usb_device* device : devices)
@@ -56,11 +49,11 @@ void report(const char* what, const std::vector<const char*>& arguments,
     uint32_t requests = 0;
     {
         const output_capture silent;
-        poll(arguments); // the first call loads what later calls find ready
+        call_dfumain(arguments); // the first call loads what later calls find ready
         const uint32_t before = requests_on(devices);
         for (int i = 0; i < POLLS; ++i) {
             const auto start = std::chrono::steady_clock::now();
-            found = poll(arguments);
+            found = call_dfumain(arguments);
             times_ms.push_back(seconds_since(start) * 1000.0);
         }
         requests = (requests_on(devices) - before) / POLLS;
