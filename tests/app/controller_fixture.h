@@ -5,6 +5,7 @@
 #include "app/dfu_updater.h"
 #include "app/progress_bridge.h"
 #include "app/updater_info.h"
+#include "e2e/tolvekstation_fixture.h"
 #include "engine/settings.h"
 #include "qt_printing.h"
 #include "sim/bus.h"
@@ -25,11 +26,6 @@
 #include <string>
 #include <vector>
 
-constexpr uint32_t FLASH_START = 0x08000000;
-constexpr uint32_t FLAG_ADDRESS = 0x0807C000;
-constexpr uint32_t PAGE = 2048;
-const bytes FLAG_BYTES{0xEF, 0xBE, 0xAD, 0xDE};
-
 const QString NOT_DETECTED = QStringLiteral("DFU Device: Not Detected");
 const QString SEARCHING_3 = QStringLiteral("DFU Device: Not Detected...");
 const QString SEARCHING_2 = QStringLiteral("DFU Device: Not Detected..");
@@ -45,18 +41,6 @@ inline sim::dfuse_config fast_tolvekstation() {
     // Far beyond what any call here needs: an engine that loops for ever fails fast.
     config.request_limit = 20000;
     return config;
-}
-
-inline bytes slice(const bytes& data, size_t offset, size_t length) {
-    return bytes(data.begin() + static_cast<std::ptrdiff_t>(offset),
-                 data.begin() + static_cast<std::ptrdiff_t>(offset + length));
-}
-
-// The flash holds the image at its start and the success flag in its page.
-inline bool holds_update(const sim::dfuse_device& device, const bytes& image) {
-    const bytes flash = device.flash();
-    return slice(flash, 0, image.size()) == image &&
-           slice(flash, FLAG_ADDRESS - FLASH_START, FLAG_BYTES.size()) == FLAG_BYTES;
 }
 
 // The completion of an update as info.updateFinished reported it.

@@ -16,31 +16,6 @@
 #include <QTimer>
 #include <QUrl>
 
-#include <algorithm>
-#include <cstddef>
-
-namespace {
-
-constexpr uint32_t FLAG_OFFSET = 0x0807C000 - 0x08000000;
-const bytes FLAG_BYTES{0xEF, 0xBE, 0xAD, 0xDE};
-
-bool holds_at(const bytes& flash, size_t offset, const bytes& expected) {
-    return offset <= flash.size() && expected.size() <= flash.size() - offset &&
-           std::equal(expected.begin(), expected.end(),
-                      flash.begin() + static_cast<std::ptrdiff_t>(offset));
-}
-
-} // namespace
-
-bool holds_flag(const sim::dfuse_device& device) {
-    return holds_at(device.flash(), FLAG_OFFSET, FLAG_BYTES);
-}
-
-bool holds_update(const sim::dfuse_device& device, const bytes& image) {
-    const bytes flash = device.flash();
-    return holds_at(flash, 0, image) && holds_at(flash, FLAG_OFFSET, FLAG_BYTES);
-}
-
 sim::dfuse_config fast_tolvekstation() {
     sim::dfuse_config config = sim::tolvekstation();
     config.erase_page_ms = 1;

@@ -25,10 +25,6 @@ inline constexpr char UPDATE_COMPLETE[] = "Update complete! Please power cycle y
 
 // A TolvekStation whose flash is fast, so that an update is over in a few seconds.
 sim::dfuse_config fast_tolvekstation();
-// The success flag EF BE AD DE at 0x0807C000.
-bool holds_flag(const sim::dfuse_device& device);
-// The image from the start of the flash and then the success flag, as a finished update leaves it.
-bool holds_update(const sim::dfuse_device& device, const bytes& image);
 
 class window_fixture : public tolvekstation_fixture {
   protected:

@@ -26,9 +26,6 @@ using sim::fault_effect;
 using strings = std::vector<std::string>;
 using config_change = void (*)(sim::dfuse_config&);
 
-constexpr uint32_t FLASH_START = 0x08000000;
-constexpr uint32_t FLAG_ADDRESS = 0x0807C000;
-constexpr uint32_t PAGE = 2048;
 constexpr uint32_t BUSY_LIMIT_MS = 600000;
 constexpr uint32_t LARGEST_POLL_TIMEOUT_MS = 0xFFFFFF;
 constexpr uint32_t FOREVER = UINT32_MAX;

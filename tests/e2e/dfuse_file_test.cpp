@@ -26,12 +26,9 @@ namespace {
 using sim::dfuse_op;
 using sim::dfuse_op_kind;
 
-constexpr uint32_t FLASH_START = 0x08000000;
 constexpr uint32_t BANK2_START = 0x08080000;
-constexpr uint32_t FLAG_PAGE = 0x0807C000;
 constexpr uint32_t OPTION_BYTES_START = 0x1FFFF800;
 constexpr uint32_t SYSTEM_MEMORY_START = 0x1FFFF000;
-constexpr uint32_t PAGE = 2048;
 constexpr uint32_t FLASH_SIZE = 512 * 1024;
 constexpr size_t TARGET_NAME_SIZE = 255;
 
@@ -372,8 +369,8 @@ TEST_F(DfuSeFile, ErasesTheStartPagesOfAllElementsBeforeWritingThem) {
                                             write(elements[2].address, 300)}));
         // Reverse-erase also erases the success flag page; the flash below it is compared.
         const bytes expected = after_writing(flash_before, FLASH_START, elements);
-        EXPECT_TRUE(slice(device.flash(), 0, FLAG_PAGE - FLASH_START) ==
-                    slice(expected, 0, FLAG_PAGE - FLASH_START));
+        EXPECT_TRUE(slice(device.flash(), 0, FLAG_ADDRESS - FLASH_START) ==
+                    slice(expected, 0, FLAG_ADDRESS - FLASH_START));
     }
 }
 

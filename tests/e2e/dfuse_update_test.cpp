@@ -23,12 +23,6 @@ namespace {
 using sim::dfuse_op;
 using sim::dfuse_op_kind;
 
-constexpr uint32_t FLASH_START = 0x08000000;
-constexpr uint32_t FLAG_ADDRESS = 0x0807C000;
-constexpr uint32_t FLAG_OFFSET = FLAG_ADDRESS - FLASH_START;
-constexpr uint32_t PAGE = 2048;
-const bytes FLAG_BYTES{0xEF, 0xBE, 0xAD, 0xDE};
-
 const char* const NORMAL_UPDATE = "0x08000000:492000:reverse-erase";
 const char* const ERASE_ALL_UPDATE = "0x08000000:492000:mass-erase:force";
 

@@ -9,8 +9,35 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
+
+// The device's memory as the updater uses it.
+constexpr uint32_t FLASH_START = 0x08000000;
+constexpr uint32_t PAGE = 2048;
+constexpr uint32_t FLAG_ADDRESS = 0x0807C000;
+constexpr uint32_t FLAG_OFFSET = FLAG_ADDRESS - FLASH_START;
+// 0xDEADBEEF as the device stores it.
+const bytes FLAG_BYTES{0xEF, 0xBE, 0xAD, 0xDE};
+
+inline bool holds_at(const bytes& flash, size_t offset, const bytes& expected) {
+    return offset <= flash.size() && expected.size() <= flash.size() - offset &&
+           std::equal(expected.begin(), expected.end(),
+                      flash.begin() + static_cast<std::ptrdiff_t>(offset));
+}
+
+// The success flag in its page.
+inline bool holds_flag(const sim::dfuse_device& device) {
+    return holds_at(device.flash(), FLAG_OFFSET, FLAG_BYTES);
+}
+
+// The image from the start of the flash and then the success flag, as a finished update leaves it.
+inline bool holds_update(const sim::dfuse_device& device, const bytes& image) {
+    const bytes flash = device.flash();
+    return holds_at(flash, 0, image) && holds_at(flash, FLAG_OFFSET, FLAG_BYTES);
+}
 
 inline sim::dfuse_op dfuse_op_at(sim::dfuse_op_kind kind, uint32_t address = 0,
                                  uint32_t length = 0) {
