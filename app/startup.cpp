@@ -15,6 +15,11 @@ void initUpdaterResources() {
     Q_INIT_RESOURCE(i18n);
 }
 
+void nameApplication() {
+    QCoreApplication::setApplicationName(QStringLiteral("TolvekUpdate"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("0.1.3"));
+}
+
 QString installFirstTranslation(QCoreApplication& application, QTranslator& translator,
                                 const QStringList& uiLanguages) {
     for (const QString& language : uiLanguages) {
@@ -27,14 +32,18 @@ QString installFirstTranslation(QCoreApplication& application, QTranslator& tran
     return {};
 }
 
+void loadWindow(QQmlApplicationEngine& engine, DFUUpdater& updater, const QUrl& url) {
+    engine.rootContext()->setContextProperty(QStringLiteral("dfuUpdater"), &updater);
+    engine.load(url);
+}
+
 int runUpdater(int argc, char** argv, const QString& windowUrl) {
     initUpdaterResources();
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
     // Widgets, not only the GUI: the file dialog falls back to a widget dialog where no platform
     // theme offers a native one.
     QApplication application(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("TolvekUpdate"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("0.1.3"));
+    nameApplication();
     QTranslator translator;
     const QStringList uiLanguages = QLocale::system().uiLanguages();
     installFirstTranslation(application, translator, uiLanguages);
@@ -43,7 +52,6 @@ int runUpdater(int argc, char** argv, const QString& windowUrl) {
     gDfuUpdaterInstance = &updater;
 
     QQmlApplicationEngine engine;
-    engine.rootContext()->setContextProperty(QStringLiteral("dfuUpdater"), &updater);
     const QUrl url(windowUrl);
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreated, &application,
@@ -52,6 +60,6 @@ int runUpdater(int argc, char** argv, const QString& windowUrl) {
                 QCoreApplication::exit(-1);
         },
         Qt::QueuedConnection);
-    engine.load(url);
+    loadWindow(engine, updater, url);
     return application.exec();
 }

@@ -21,7 +21,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QQmlApplicationEngine>
-#include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -153,14 +152,13 @@ int main(int argc, char** argv) {
 
     initUpdaterResources();
     QApplication application(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("TolvekUpdate"));
+    nameApplication();
     DFUUpdater updater;
     gDfuUpdaterInstance = &updater;
     // The figures come from the calls made here, not from the once-a-second poll.
     updater.findChild<QTimer*>()->stop();
     QQmlApplicationEngine engine;
-    engine.rootContext()->setContextProperty(QStringLiteral("dfuUpdater"), &updater);
-    engine.load(QUrl(QStringLiteral("qrc:/TolvekUpdate/main.qml")));
+    loadWindow(engine, updater, QUrl(QLatin1String(WINDOW_URL)));
     if (engine.rootObjects().isEmpty()) {
         std::fprintf(stderr, "The window did not load\n");
         return 1;

@@ -27,7 +27,6 @@ int main(int argc, char** argv) {
     qputenv("XDG_RUNTIME_DIR", home.path().toLocal8Bit());
     initUpdaterResources();
     QApplication application(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("TolvekUpdate"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("0.1.3"));
+    nameApplication();
     return RUN_ALL_TESTS();
 }

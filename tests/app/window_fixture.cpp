@@ -8,7 +8,6 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QPixmap>
-#include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
@@ -28,8 +27,7 @@ void window_fixture::SetUp() {
     installFirstTranslation(*QCoreApplication::instance(), translator,
                             QLocale::system().uiLanguages());
     gDfuUpdaterInstance = &updater;
-    engine.rootContext()->setContextProperty(QStringLiteral("dfuUpdater"), &updater);
-    engine.load(QUrl(QStringLiteral("qrc:/TolvekUpdate/main.qml")));
+    loadWindow(engine, updater, QUrl(QLatin1String(WINDOW_URL)));
     ASSERT_FALSE(engine.rootObjects().isEmpty()) << "the window did not load";
     win = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     ASSERT_NE(win, nullptr);
