@@ -70,6 +70,30 @@ QString unopenedDeviceHint(int32_t openError) {
         .arg(QString::fromLatin1(libusb_error_name(openError)));
 }
 
+QString updateLogText(const QStringList& arguments, int result, const QString& output) {
+    return QStringLiteral("TolvekStation PRO Firmware Updater v%1, %2\nCommand: %3\nResult: %4\n\n")
+               .arg(QCoreApplication::applicationVersion(),
+                    QDateTime::currentDateTime().toString(Qt::ISODate),
+                    arguments.join(QLatin1Char(' ')), QString::number(result)) +
+           output;
+}
+
+// The update's log, or an empty URL when it cannot be written: an older run's log must not pass
+// for this one.
+QUrl writeUpdateLog(const QStringList& arguments, int result, const QString& output) {
+    const QString directory =
+        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    const QString path = directory + QStringLiteral("/last-update.log");
+    QSaveFile log(path);
+    const bool written =
+        QDir().mkpath(directory) && log.open(QIODevice::WriteOnly | QIODevice::Text) &&
+        log.write(updateLogText(arguments, result, output).toUtf8()) >= 0 && log.commit();
+    if (written)
+        return QUrl::fromLocalFile(path);
+    qWarning() << "Cannot write the update log" << path << log.errorString();
+    return {};
+}
+
 } // namespace
 
 DFUUpdater::DFUUpdater(QObject* parent)
@@ -180,7 +204,7 @@ void DFUUpdater::finishUpdate(const QStringList& arguments, int result) {
                         : failureText("Firmware programming failed with error code: ", result));
     joinUpdateThread();
     const EngineOutput::Capture output = m_engineOutput.take();
-    writeUpdateLog(arguments, result, output.text);
+    m_info.setLogFileUrl(writeUpdateLog(arguments, result, output.text));
     m_pollTimer->start(POLL_INTERVAL_MS);
     m_info.setUpdateRunning(false);
     Q_EMIT m_info.updateFinished(result, m_deviceStatus,
@@ -192,30 +216,6 @@ void DFUUpdater::joinUpdateThread() {
     m_updateThread->wait();
     m_updateThread->deleteLater();
     m_updateThread = nullptr;
-}
-
-void DFUUpdater::writeUpdateLog(const QStringList& arguments, int result, const QString& output) {
-    const QString directory =
-        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-    const QString path = directory + QStringLiteral("/last-update.log");
-    QSaveFile log(path);
-    if (!QDir().mkpath(directory) || !log.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        qWarning() << "Cannot write the update log" << path << log.errorString();
-        return;
-    }
-    QString text;
-    text += QStringLiteral("TolvekStation PRO Firmware Updater v%1, %2\n")
-                .arg(QCoreApplication::applicationVersion(),
-                     QDateTime::currentDateTime().toString(Qt::ISODate));
-    text += QStringLiteral("Command: %1\n").arg(arguments.join(QLatin1Char(' ')));
-    text += QStringLiteral("Result: %1\n\n").arg(result);
-    text += output;
-    log.write(text.toUtf8());
-    if (!log.commit()) {
-        qWarning() << "Cannot write the update log" << path << log.errorString();
-        return;
-    }
-    m_info.setLogFileUrl(QUrl::fromLocalFile(path));
 }
 
 void DFUUpdater::restartDevice() {

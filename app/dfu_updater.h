@@ -44,7 +44,6 @@ class DFUUpdater : public QObject {
     bool refuseDuringUpdate(const char* operation) const;
     void finishUpdate(const QStringList& arguments, int result);
     void joinUpdateThread();
-    void writeUpdateLog(const QStringList& arguments, int result, const QString& output);
 
     QString m_deviceStatus;
     QTimer* m_pollTimer;

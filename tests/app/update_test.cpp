@@ -295,6 +295,25 @@ TEST_F(ControllerUpdate, TheLogHoldsTheEngineOutputOfTheUpdate) {
     }
 }
 
+// A log that cannot be written is not offered: the previous run's log must not pass for this one.
+TEST_F(ControllerUpdate, ALogThatCannotBeWrittenIsNotOffered) {
+    plug();
+    const QString path = QString::fromStdString(stored(raw_image(IMAGE_SIZE), "firmware.bin"));
+    ASSERT_TRUE(update(path, false).arrived);
+    ASSERT_TRUE(updater.info()->logFileUrl().isLocalFile());
+
+    // The data directory would have to go where a file is.
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    const std::string blocked = stored(bytes{}, "not-a-directory");
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(blocked));
+    const completion second = update(path, false);
+    qputenv("XDG_DATA_HOME", dataHome);
+
+    ASSERT_TRUE(second.arrived);
+    EXPECT_EQ(second.result, 0);
+    EXPECT_TRUE(updater.info()->logFileUrl().isEmpty());
+}
+
 // One engine call at a time: while an update runs, every other operation is refused and
 // touches neither the device nor the status.
 TEST_F(ControllerUpdate, RefusesEveryOperationWhileAnUpdateRuns) {
