@@ -1,15 +1,13 @@
 #include "engine/probe.h"
 
 #include "engine/call_outcome.h"
-#include "engine/little_endian.h"
+#include "engine/functional_descriptor.h"
 #include "engine/messages.h"
 #include "engine/quirks.h"
 #include "engine/settings.h"
 #include "engine/string_descriptor.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 
 std::unique_ptr<dfu_interface> dfu_root;
@@ -19,8 +17,6 @@ namespace {
 // A bus number and eight port numbers of up to three digits each, and the terminator.
 char path_buf[36];
 
-constexpr uint8_t DFU_INTERFACE_CLASS = 0xfe;
-constexpr uint8_t DFU_INTERFACE_SUBCLASS = 0x01;
 constexpr unsigned int DESCRIPTOR_REQUEST_TIMEOUT_MS = 1000;
 const char* const UNKNOWN_TEXT = "UNKNOWN";
 
@@ -33,39 +29,6 @@ struct config_descriptor_free {
     }
 };
 using config_descriptor = std::unique_ptr<libusb_config_descriptor, config_descriptor_free>;
-
-dfu_functional_descriptor decode_functional_descriptor(const uint8_t* raw) {
-    return {raw[0], raw[1], raw[2], read_le16(raw + 3), read_le16(raw + 5), read_le16(raw + 7)};
-}
-
-bool is_dfu_altsetting(const libusb_interface_descriptor& alt) {
-    return alt.bInterfaceClass == DFU_INTERFACE_CLASS &&
-           alt.bInterfaceSubClass == DFU_INTERFACE_SUBCLASS;
-}
-
-template <typename Visit>
-void for_each_altsetting(const libusb_config_descriptor& config, Visit visit) {
-    for (int i = 0; i < config.bNumInterfaces; ++i)
-        for (int a = 0; a < config.interface[i].num_altsetting; ++a)
-            visit(config.interface[i].altsetting[a]);
-}
-
-bool has_dfu_altsetting(const libusb_config_descriptor& config) {
-    bool found = false;
-    for_each_altsetting(config, [&](const libusb_interface_descriptor& alt) {
-        found = found || is_dfu_altsetting(alt);
-    });
-    return found;
-}
-
-bool find_in_dfu_altsettings(const libusb_config_descriptor& config, uint8_t* raw) {
-    bool found = false;
-    for_each_altsetting(config, [&](const libusb_interface_descriptor& alt) {
-        if (!found && is_dfu_altsetting(alt))
-            found = find_functional_descriptor(alt.extra, alt.extra_length, raw);
-    });
-    return found;
-}
 
 // What probing asks of one device: it is opened at most once per probe, and its language table
 // and serial number are requested at most once, however many DFU alternate settings it has. A
@@ -137,47 +100,22 @@ int fetch_functional_descriptor(device_access& access, uint8_t* raw) {
 }
 
 void request_functional_descriptor(device_access& access, uint8_t* raw) {
-    const int received = fetch_functional_descriptor(access, raw);
-    uint8_t* const end = raw + DFU_FUNCTIONAL_DESCRIPTOR_SIZE;
-    if (received >= 2 && raw[1] == USB_DT_DFU) {
-        // Judged by what arrived: the bytes the device did not send are no fields.
-        std::fill(raw + received, end, 0);
-        raw[0] = static_cast<uint8_t>(std::min<int>(raw[0], received));
-        return;
-    }
-    // A reply that is no functional descriptor counts as none.
-    print_err("Device has DFU interface, but has no DFU functional descriptor\n");
-    std::fill(raw, end, 0);
-    raw[0] = 7;
-    write_le16(raw + 7, DFU_VERSION_1_0);
-}
-
-// Short descriptors come from DFU 1.0 devices, which had no version field.
-dfu_functional_descriptor judge_descriptor_length(dfu_functional_descriptor descriptor) {
-    if (descriptor.bLength == 7) {
-        print_out("Deducing device DFU version from functional descriptor length\n");
-        descriptor.bcdDFUVersion = DFU_VERSION_1_0;
-    } else if (descriptor.bLength < DFU_FUNCTIONAL_DESCRIPTOR_SIZE) {
-        print_out("Error obtaining DFU functional descriptor\n");
-        print_out("Please report this as a bug!\n");
-        print_out("Warning: Assuming DFU version 1.0\n");
-        descriptor.bcdDFUVersion = DFU_VERSION_1_0;
-        print_out("Warning: Transfer size can not be detected\n");
-        descriptor.wTransferSize = 0;
-    }
-    return descriptor;
+    accept_functional_descriptor_reply(raw, fetch_functional_descriptor(access, raw));
 }
 
 std::optional<dfu_functional_descriptor>
 configuration_functional_descriptor(device_access& access, const libusb_config_descriptor& config) {
     uint8_t raw[DFU_FUNCTIONAL_DESCRIPTOR_SIZE] = {};
-    if (!find_functional_descriptor(config.extra, config.extra_length, raw)) {
-        if (!has_dfu_altsetting(config))
-            return std::nullopt;
-        if (!find_in_dfu_altsettings(config, raw))
-            request_functional_descriptor(access, raw);
+    switch (search_configuration(config, raw)) {
+    case functional_descriptor_search::no_dfu:
+        return std::nullopt;
+    case functional_descriptor_search::ask_device:
+        request_functional_descriptor(access, raw);
+        break;
+    case functional_descriptor_search::found:
+        break;
     }
-    return judge_descriptor_length(decode_functional_descriptor(raw));
+    return decode_functional_descriptor(raw);
 }
 
 bool is_in_dfu_mode(const libusb_device_descriptor& device, const libusb_config_descriptor& config,
@@ -320,27 +258,6 @@ const char* mode_name(const dfu_interface& record) {
 }
 
 } // namespace
-
-bool find_functional_descriptor(const uint8_t* extra, int length,
-                                uint8_t descriptor[DFU_FUNCTIONAL_DESCRIPTOR_SIZE]) {
-    int position = 0;
-    while (length - position >= 2) {
-        const uint8_t descriptor_length = extra[position];
-        if (descriptor_length == 0) {
-            print_err("Invalid descriptor list\n");
-            return false;
-        }
-        if (extra[position + 1] == USB_DT_DFU) {
-            const int copied =
-                std::min<int>({descriptor_length, static_cast<int>(DFU_FUNCTIONAL_DESCRIPTOR_SIZE),
-                               length - position});
-            std::memcpy(descriptor, extra + position, static_cast<size_t>(copied));
-            return true;
-        }
-        position += descriptor_length;
-    }
-    return false;
-}
 
 void probe_devices(libusb_context* context) {
     libusb_device** raw_list = nullptr;

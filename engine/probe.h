@@ -17,8 +17,3 @@ void print_dfu_if(const dfu_interface& record);
 
 // Frees every record of dfu_root.
 void disconnect_devices();
-
-// Searches a list of class-specific descriptors for a DFU functional descriptor and copies its
-// first bytes (at most 9, never past the end of the list) into `descriptor`.
-bool find_functional_descriptor(const uint8_t* extra, int length,
-                                uint8_t descriptor[DFU_FUNCTIONAL_DESCRIPTOR_SIZE]);

@@ -1,6 +1,6 @@
 // The byte-level readers of probing: the functional-descriptor search in class-specific
 // descriptor lists, the string conversion and the quirk table.
-#include "engine/probe.h"
+#include "engine/functional_descriptor.h"
 #include "engine/quirks.h"
 #include "engine/string_descriptor.h"
 #include "support/capture.h"

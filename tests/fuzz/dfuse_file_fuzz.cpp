@@ -1,0 +1,88 @@
+// A DfuSe file's images and elements, as the download hands them to the device. The device is a
+// stand-in that checks what the parser hands on: every element write lies inside the file's bytes,
+// and no element claims an address range that wraps past the end of the address space.
+#include "dfuse/commands.h"
+#include "dfuse/element.h"
+#include "dfuse/file_images.h"
+#include "dfuse/option_string.h"
+#include "engine/fatal.h"
+#include "fuzz/fuzz_input.h"
+
+#include <libusb.h>
+
+#include <memory>
+
+namespace {
+
+// The payload of the file being parsed, and the records the images may name.
+const uint8_t* payload_begin = nullptr;
+const uint8_t* payload_end = nullptr;
+const dfu_interface* records = nullptr;
+
+bool is_record(const dfu_interface& dif) {
+    for (const dfu_interface* record = records; record; record = record->next_interface.get())
+        if (record == &dif)
+            return true;
+    return false;
+}
+
+// Alternate settings 0, 1 and 2 as the first byte's low bits pick them (none picked: 0 alone);
+// the first one heads the list, as the probe's first match does.
+std::unique_ptr<dfu_interface> fuzzed_records(uint8_t choice) {
+    const uint8_t present = (choice & 7) != 0 ? choice & 7 : 1;
+    std::unique_ptr<dfu_interface> head;
+    std::unique_ptr<dfu_interface>* tail = &head;
+    for (uint8_t alt = 0; alt < 3; ++alt) {
+        if (!(present & (1u << alt)))
+            continue;
+        *tail = std::make_unique<dfu_interface>();
+        (*tail)->alt_setting = alt;
+        tail = &(*tail)->next_interface;
+    }
+    return head;
+}
+
+} // namespace
+
+// The stand-ins for the device requests of the download.
+int send_dfuse_command(const dfu_interface& dif, uint32_t, int command) {
+    FUZZ_CHECK(is_record(dif));
+    FUZZ_CHECK(command == ERASE_PAGE || command == SET_ADDRESS || command == MASS_ERASE);
+    return 0;
+}
+
+int write_dfuse_element(const dfu_interface& dif, uint32_t address, uint32_t length,
+                        const uint8_t* data, int) {
+    FUZZ_CHECK(is_record(dif));
+    FUZZ_CHECK(data >= payload_begin && data <= payload_end);
+    FUZZ_CHECK(length <= static_cast<size_t>(payload_end - data));
+    FUZZ_CHECK(fits_address_space(address, length));
+    return 0;
+}
+
+extern "C" int libusb_set_interface_alt_setting(libusb_device_handle*, int, int) {
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz_input input(data, size);
+    const uint8_t choice = input.byte();
+    const std::unique_ptr<dfu_interface> list = fuzzed_records(choice);
+    reset_dfuse_settings();
+    dfuse_settings.reverse_erase = (choice & 0x08) != 0;
+
+    const exact_bytes content = input.rest();
+    firmware_file file;
+    file.data = std::make_unique<uint8_t[]>(content.size());
+    std::copy(content.data(), content.data() + content.size(), file.data.get());
+    file.total_size = static_cast<int64_t>(content.size());
+    payload_begin = file.data.get();
+    payload_end = payload_begin + content.size();
+    records = list.get();
+    try {
+        FUZZ_CHECK(write_dfuse_file_images(*list, 2048, file) == 0);
+    } catch (const engine_exit& exit) {
+        FUZZ_CHECK(exit.status != 0);
+    }
+    return 0;
+}

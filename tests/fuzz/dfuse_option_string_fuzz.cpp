@@ -1,0 +1,15 @@
+// The DfuSe option string, as a user types it after -s.
+#include "dfuse/option_string.h"
+#include "engine/fatal.h"
+#include "fuzz/fuzz_input.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const exact_text text(data, size);
+    reset_dfuse_settings();
+    try {
+        parse_dfuse_option_string(text.c_str());
+    } catch (const engine_exit& exit) {
+        FUZZ_CHECK(exit.status != 0);
+    }
+    return 0;
+}
