@@ -12,7 +12,7 @@ packages=(
     qml-module-qtquick2 qml-module-qtquick-controls2 qml-module-qtquick-templates2
     qml-module-qtquick-window2 qml-module-qtquick-layouts qml-module-qt-labs-platform
     fonts-dejavu-core
-    clang libclang-rt-dev
+    clang libclang-rt-dev llvm
 )
 
 missing=()
