@@ -35,11 +35,14 @@ for target in "${targets[@]}"; do
     [ -d "$regressions" ] || regressions=
     echo "Fuzzing $target for $seconds s"
     # The engine's messages would flood the log: the target's standard output and error are
-    # closed, while libFuzzer and the sanitizers keep reporting.
+    # closed, while libFuzzer and the sanitizers keep reporting. Progress lines are left out.
+    set +e
     "$build_dir/tests/fuzz/$target" -max_total_time="$seconds" -close_fd_mask=3 -timeout=10 \
         -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build_dir/findings/$target-" \
-        "$corpus" "$seeds" ${regressions:+"$regressions"} 2>&1 | grep -E "^(#[0-9]+\s+DONE|stat::|==|SUMMARY|INFO: Seed|Done|artifact_prefix|Test unit written)|ERROR|Running" || true
+        "$corpus" "$seeds" ${regressions:+"$regressions"} 2>&1 |
+        grep -vE '^(#[0-9]+[[:space:]]+(NEW|REDUCE|pulse|RELOAD)|[[:space:]]*NEW_FUNC)'
     status=${PIPESTATUS[0]}
+    set -e
     if [ "$status" -ne 0 ]; then
         echo "$target found a fault (status $status); its input is in $build_dir/findings/"
         exit 1

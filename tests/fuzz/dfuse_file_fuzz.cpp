@@ -1,9 +1,11 @@
-// A DfuSe file's images and elements, as the download hands them to the device. The device is a
-// stand-in that checks what the parser hands on: every element write lies inside the file's bytes,
-// and no element claims an address range that wraps past the end of the address space.
+// A DfuSe file's images and elements, written element by element as the download writes them. The
+// device requests are stand-ins that check what reaches them: every data block lies inside the
+// file's bytes and fits the transfer size, and no block's address range wraps past the end of the
+// address space.
 #include "dfuse/commands.h"
 #include "dfuse/element.h"
 #include "dfuse/file_images.h"
+#include "dfuse/memory_layout.h"
 #include "dfuse/option_string.h"
 #include "engine/fatal.h"
 #include "fuzz/fuzz_input.h"
@@ -18,6 +20,11 @@ namespace {
 const uint8_t* payload_begin = nullptr;
 const uint8_t* payload_end = nullptr;
 const dfu_interface* records = nullptr;
+uint32_t address_pointer = 0;
+
+constexpr int TRANSFER_SIZE = 2048;
+// The device's flash, as the TolvekStation reports it.
+constexpr char FLASH_LAYOUT[] = "@Internal Flash  /0x08000000/256*02Kg";
 
 bool is_record(const dfu_interface& dif) {
     for (const dfu_interface* record = records; record; record = record->next_interface.get())
@@ -37,6 +44,7 @@ std::unique_ptr<dfu_interface> fuzzed_records(uint8_t choice) {
             continue;
         *tail = std::make_unique<dfu_interface>();
         (*tail)->alt_setting = alt;
+        (*tail)->memory_layout = parse_memory_layout(FLASH_LAYOUT);
         tail = &(*tail)->next_interface;
     }
     return head;
@@ -45,19 +53,24 @@ std::unique_ptr<dfu_interface> fuzzed_records(uint8_t choice) {
 } // namespace
 
 // The stand-ins for the device requests of the download.
-int send_dfuse_command(const dfu_interface& dif, uint32_t, int command) {
+uint32_t recent_erased_page = NO_PAGE_ERASED;
+
+int send_dfuse_command(const dfu_interface& dif, uint32_t address, int command) {
     FUZZ_CHECK(is_record(dif));
-    FUZZ_CHECK(command == ERASE_PAGE || command == SET_ADDRESS || command == MASS_ERASE);
+    if (command == SET_ADDRESS)
+        address_pointer = address;
+    else if (command == ERASE_PAGE)
+        recent_erased_page = address & ~(ELEMENT_PAGE_SIZE - 1);
     return 0;
 }
 
-int write_dfuse_element(const dfu_interface& dif, uint32_t address, uint32_t length,
-                        const uint8_t* data, int) {
+int write_dfuse_block(const dfu_interface& dif, const uint8_t* data, int length) {
     FUZZ_CHECK(is_record(dif));
+    FUZZ_CHECK(length > 0 && length <= TRANSFER_SIZE);
     FUZZ_CHECK(data >= payload_begin && data <= payload_end);
-    FUZZ_CHECK(length <= static_cast<size_t>(payload_end - data));
-    FUZZ_CHECK(fits_address_space(address, length));
-    return 0;
+    FUZZ_CHECK(static_cast<size_t>(length) <= static_cast<size_t>(payload_end - data));
+    FUZZ_CHECK(fits_address_space(address_pointer, static_cast<uint64_t>(length)));
+    return length;
 }
 
 extern "C" int libusb_set_interface_alt_setting(libusb_device_handle*, int, int) {
@@ -70,6 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::unique_ptr<dfu_interface> list = fuzzed_records(choice);
     reset_dfuse_settings();
     dfuse_settings.reverse_erase = (choice & 0x08) != 0;
+    dfuse_settings.force = (choice & 0x10) != 0;
+    recent_erased_page = NO_PAGE_ERASED;
 
     const exact_bytes content = input.rest();
     firmware_file file;
@@ -80,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     payload_end = payload_begin + content.size();
     records = list.get();
     try {
-        FUZZ_CHECK(write_dfuse_file_images(*list, 2048, file) == 0);
+        const int result = write_dfuse_file_images(*list, TRANSFER_SIZE, file);
+        FUZZ_CHECK(result == 0 || result == FLAG_PAGE_NOT_ERASABLE);
     } catch (const engine_exit& exit) {
         FUZZ_CHECK(exit.status != 0);
     }
