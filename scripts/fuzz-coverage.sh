@@ -12,7 +12,7 @@ declare -A sources=(
     [dfuse_option_string_fuzz]="dfuse/option_string.cpp"
     [options_fuzz]="engine/options.cpp dfuse/option_string.cpp"
     [firmware_file_fuzz]="dfu/firmware_file.cpp"
-    [dfuse_file_fuzz]="dfuse/file_images.cpp"
+    [dfuse_file_fuzz]="dfuse/file_images.cpp dfuse/element.cpp"
 )
 
 build_dir=build-fuzz-cov

@@ -8,6 +8,7 @@
 #include "dfuse/memory_layout.h"
 #include "dfuse/option_string.h"
 #include "engine/fatal.h"
+#include "engine/settings.h"
 #include "fuzz/fuzz_input.h"
 
 #include <libusb.h>
@@ -84,6 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reset_dfuse_settings();
     dfuse_settings.reverse_erase = (choice & 0x08) != 0;
     dfuse_settings.force = (choice & 0x10) != 0;
+    verbose = (choice & 0x20) != 0 ? 1 : 0;
     recent_erased_page = NO_PAGE_ERASED;
 
     const exact_bytes content = input.rest();

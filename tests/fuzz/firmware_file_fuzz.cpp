@@ -1,6 +1,7 @@
 // A firmware file's DFU suffix and prefix, under every requirement mode of the loader.
 #include "dfu/firmware_file.h"
 #include "engine/fatal.h"
+#include "engine/settings.h"
 #include "fuzz/fuzz_input.h"
 
 #include <sys/mman.h>
@@ -61,12 +62,14 @@ void check_loaded(const firmware_file& file, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static memory_file stored;
     fuzz_input input(data, size);
-    // Bits 0-1: the suffix requirement, bits 2-3: the prefix requirement, bit 7: seal the suffix.
+    // Bits 0-1: the suffix requirement, bits 2-3: the prefix requirement, bit 4: verbose, bit 7:
+    // seal the suffix.
     const uint8_t modes = input.byte();
     exact_bytes content = input.rest();
     if (modes & 0x80)
         seal_suffix(content);
     stored.hold(content);
+    verbose = (modes & 0x10) != 0 ? 1 : 0;
     firmware_file file;
     file.path = stored.path();
     try {

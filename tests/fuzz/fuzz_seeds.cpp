@@ -116,18 +116,25 @@ std::vector<fuzz_seed> usb_descriptor_seeds() {
 
 std::vector<fuzz_seed> memory_layout_seeds() {
     const uint8_t gd32_with_b = 0x01 | ('B' << 1);
+    constexpr uint8_t VERBOSE = 1;
     return {
-        {"flash", builder().u8(0).text(FLASH_LAYOUT).done()},
-        {"option_bytes", builder().u8(0).text("@Option Bytes  /0x1FFFF800/01*016 e").done()},
-        {"system_memory", builder().u8(0).text("@System Memory /0x1FFFF000/01*002Ka").done()},
+        {"flash", builder().u8(0).u8(0).text(FLASH_LAYOUT).done()},
+        {"option_bytes",
+         builder().u8(0).u8(VERBOSE).text("@Option Bytes  /0x1FFFF800/01*016 e").done()},
+        {"system_memory", builder().u8(0).u8(0).text("@System Memory /0x1FFFF000/01*002Ka").done()},
         {"several_blocks",
          builder()
              .u8(0)
+             .u8(VERBOSE)
              .text("@Internal Flash  /0x08000000/04*016Kg,01*064Kg,07*128Kg/0x20000000/1*8Kf")
              .done()},
-        {"device_feature", builder().u8(0).text("@Device Feature/0xFFFF0000/01*004 e").done()},
-        {"gd32vf103",
-         builder().u8(gd32_with_b).text("@Internal Flash  /0x08000000/512*002Kg").done()},
+        {"device_feature",
+         builder().u8(0).u8(0).text("@Device Feature/0xFFFF0000/01*004 e").done()},
+        {"gd32vf103", builder()
+                          .u8(gd32_with_b)
+                          .u8(VERBOSE)
+                          .text("@Internal Flash  /0x08000000/512*002Kg")
+                          .done()},
     };
 }
 

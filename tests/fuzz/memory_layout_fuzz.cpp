@@ -2,14 +2,16 @@
 // of a device known to report it wrongly.
 #include "dfuse/memory_layout.h"
 #include "engine/dfu_interface.h"
+#include "engine/settings.h"
 #include "fuzz/fuzz_input.h"
 
 #include <string>
 
 namespace {
 
-// The first byte picks the device: any device, or one whose IDs and serial number ask for the
-// correction, with the serial's flash size letter taken from the same byte.
+// The first byte picks the device (the second one whether the parse is verbose): any device, or one
+// whose IDs and serial number ask for the correction, with the serial's flash size letter taken
+// from the same byte.
 dfu_interface fuzzed_device(uint8_t choice) {
     dfu_interface dif;
     if (choice & 1) {
@@ -34,6 +36,7 @@ void check_segments(const memory_segment* list) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_input input(data, size);
     const dfu_interface dif = fuzzed_device(input.byte());
+    verbose = (input.byte() & 1) != 0 ? 1 : 0;
     const exact_bytes layout = input.rest();
     const exact_text text(layout.data(), layout.size());
     segment_list segments = parse_memory_layout(text.c_str());
