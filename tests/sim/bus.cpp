@@ -97,6 +97,15 @@ std::string bus::node_of(const usb_device& device) const {
     return slot_of(device).node->path();
 }
 
+uint32_t bus::open_handles(const usb_device& device) const {
+    const std::lock_guard<std::mutex> guard(mutex_);
+    uint32_t handles = 0;
+    for (const auto& node : nodes_)
+        if (node->serves(device))
+            handles += node->open_handles();
+    return handles;
+}
+
 std::vector<std::string> bus::handler_failures() const {
     const std::lock_guard<std::mutex> guard(mutex_);
     return failures_;

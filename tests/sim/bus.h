@@ -46,6 +46,10 @@ class bus final : private topology {
     void deny_access(const usb_device& device);
 
     std::string node_of(const usb_device& device) const;
+    // Handles the host holds open on the device, on the nodes of all its enumerations. libusb_close
+    // ends a handle and the kernel then releases what it had claimed; the bench sees the close a
+    // moment later, so tests that expect none wait a little for it.
+    uint32_t open_handles(const usb_device& device) const;
     // Anything the ioctl handler found wrong; tests expect it empty.
     std::vector<std::string> handler_failures() const;
 

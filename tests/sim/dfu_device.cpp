@@ -245,7 +245,10 @@ control_result dfu_device::get_status() {
 }
 
 control_result dfu_device::abort() {
-    state_ = dfu_state::dfu_idle;
+    if (config_.failing_abort == ++aborts_)
+        enter(dfu_state::error, dfu_status::err_unknown);
+    else
+        state_ = dfu_state::dfu_idle;
     return done();
 }
 

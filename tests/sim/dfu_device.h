@@ -100,6 +100,9 @@ struct dfu_config {
     bool busy_forever = false;     // every download GETSTATUS answers dfuDNBUSY
     bool manifest_forever = false; // GETSTATUS keeps answering dfuMANIFEST
     bool error_sticks = false;     // DFU_CLRSTATUS is taken, but the error stays
+    // That DFU_ABORT (1-based over the device's life) is taken, but leaves the device in
+    // dfuERROR with errUNKNOWN instead of dfuIDLE: it could not settle and cannot say why.
+    std::optional<uint32_t> failing_abort;
 };
 
 // A DFU 1.1 device. The model has no clock: the request after a dfuDNBUSY or dfuMANIFEST answer
@@ -170,6 +173,7 @@ class dfu_device : public usb_device {
     bytes memory_;
     std::size_t upload_offset_ = 0;
     uint32_t busy_polls_left_ = 0;
+    uint32_t aborts_ = 0;
     dfu_status pending_status_ = dfu_status::ok;
     bool manifested_ = false;
 };

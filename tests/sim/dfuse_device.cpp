@@ -245,7 +245,7 @@ control_result dfuse_device::data_block(uint16_t block, const bytes& data) {
 }
 
 control_result dfuse_device::leave_request() {
-    log_.push_back({dfuse_op_kind::leave, pointer_, 0, dfu_status::ok});
+    log_op({dfuse_op_kind::leave, pointer_, 0, dfu_status::ok});
     phase_ = phase::leaving;
     enter(dfu_state::manifest_sync);
     const bool at_once = dfuse_.on_leave == leave_effect::leave_at_once;
@@ -268,7 +268,7 @@ control_result dfuse_device::upload(const setup_packet& setup) {
         address = static_cast<uint32_t>(target);
         const region_memory* r = target <= UINT32_MAX ? find(address) : nullptr;
         if (!r || !r->layout.readable) {
-            log_.push_back({dfuse_op_kind::upload, address, 0, dfu_status::err_address});
+            log_op({dfuse_op_kind::upload, address, 0, dfu_status::err_address});
             enter(dfu_state::error, dfu_status::err_address);
             return stall();
         }
@@ -277,8 +277,7 @@ control_result dfuse_device::upload(const setup_packet& setup) {
         const auto at = r->content.begin() + offset;
         block.assign(at, at + count);
     }
-    log_.push_back(
-        {dfuse_op_kind::upload, address, static_cast<uint32_t>(block.size()), dfu_status::ok});
+    log_op({dfuse_op_kind::upload, address, static_cast<uint32_t>(block.size()), dfu_status::ok});
     enter(block.size() < setup.length ? dfu_state::dfu_idle : dfu_state::upload_idle);
     return done(std::move(block));
 }
@@ -353,8 +352,13 @@ void dfuse_device::mass_erase() {
             std::fill(r.content.begin(), r.content.end(), uint8_t{0xff});
 }
 
+void dfuse_device::log_op(dfuse_op op) {
+    if (logging())
+        log_.push_back(op);
+}
+
 void dfuse_device::operation(dfuse_op op, uint32_t poll_timeout_ms) {
-    log_.push_back(op);
+    log_op(op);
     pending_ = op.status;
     pending_timeout_ms_ = poll_timeout_ms;
     busy_left_ = std::max<uint32_t>(dfuse_.busy_answers, 1);

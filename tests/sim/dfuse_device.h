@@ -155,6 +155,7 @@ class dfuse_device : public dfu_device {
     dfu_status erase_page(uint32_t address, uint32_t& page_start);
     void mass_erase();
     void operation(dfuse_op op, uint32_t poll_timeout_ms);
+    void log_op(dfuse_op op);
     control_result answer_busy();
     void note_poll();
     void restart();

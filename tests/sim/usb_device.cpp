@@ -74,6 +74,11 @@ void usb_device::inject(const fault& f) {
     faults_.push_back({f});
 }
 
+void usb_device::clear_faults() {
+    const auto guard = hold();
+    faults_.clear();
+}
+
 std::vector<log_entry> usb_device::log() const {
     const auto guard = hold();
     return log_;
@@ -115,6 +120,11 @@ uint32_t usb_device::enumerations() const {
 void usb_device::set_request_limit(std::optional<uint32_t> limit) {
     const auto guard = hold();
     request_limit_ = limit;
+}
+
+void usb_device::set_logging(bool keep) {
+    const auto guard = hold();
+    logging_ = keep;
 }
 
 uint32_t usb_device::requests_seen() const {
@@ -312,7 +322,8 @@ void usb_device::select_configuration(uint8_t value) {
 }
 
 void usb_device::record(log_entry entry) {
-    log_.push_back(std::move(entry));
+    if (logging_)
+        log_.push_back(std::move(entry));
 }
 
 } // namespace sim

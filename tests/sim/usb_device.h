@@ -78,6 +78,9 @@ class usb_device {
 
     device_config descriptors() const;
     void inject(const fault& f);
+    // Forgets every injected fault, also those that have not fired as often as they may: the
+    // fault has passed.
+    void clear_faults();
     // At most this many control requests are served in the device's life (none: no limit, the
     // default). Every further one answers as a device gone (ESHUTDOWN, LIBUSB_ERROR_NO_DEVICE)
     // without reaching the model or the log, and the first of them makes the bus record the
@@ -89,6 +92,9 @@ class usb_device {
     void refuse_alternate_setting(uint32_t alternate);
     // Control requests that arrived, those past the limit included.
     uint32_t requests_seen() const;
+    // Off: from now on the device keeps no log (nor a DfuSe model its operations), so that a long
+    // run holds no more memory after many calls than after one. On by default.
+    void set_logging(bool keep);
     std::vector<log_entry> log() const;
     std::vector<log_entry> control_requests() const;
     uint8_t alternate_setting(uint32_t interface) const;
@@ -121,6 +127,8 @@ class usb_device {
     virtual afterwards on_reset() { return afterwards::stay; }
     void replace_descriptors(device_config config);
     uint8_t current_alternate(uint32_t interface) const;
+    // Whether the device keeps its logs; see set_logging.
+    bool logging() const { return logging_; }
 
     static control_result stall() { return {transfer_status::stall, {}, afterwards::stay}; }
 
@@ -153,6 +161,7 @@ class usb_device {
     std::optional<uint32_t> request_limit_;
     std::optional<uint32_t> refused_alternate_;
     uint32_t requests_seen_ = 0;
+    bool logging_ = true;
     std::string failure_;
 };
 

@@ -60,7 +60,32 @@ usbfs_node::usbfs_node(std::string path, usb_device& device, topology& bus)
 gobject_ptr<UMockdevIoctlBase> usbfs_node::make_handler() {
     gobject_ptr<UMockdevIoctlBase> handler(umockdev_ioctl_base_new());
     g_signal_connect(handler.get(), "handle-ioctl", G_CALLBACK(on_ioctl), this);
+    g_signal_connect(handler.get(), "client-connected", G_CALLBACK(on_connected), this);
     return handler;
+}
+
+// Each client is one open file of the node. umockdev never reports a client that goes, so the
+// node keeps them all and asks each whether it is still connected.
+void usbfs_node::on_connected(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer node) {
+    auto* const self = static_cast<usbfs_node*>(node);
+    const std::lock_guard<std::mutex> guard(self->clients_mutex_);
+    self->forget_closed_handles();
+    self->clients_.emplace_back(static_cast<UMockdevIoctlClient*>(g_object_ref(client)));
+}
+
+uint32_t usbfs_node::open_handles() {
+    const std::lock_guard<std::mutex> guard(clients_mutex_);
+    forget_closed_handles();
+    return static_cast<uint32_t>(clients_.size());
+}
+
+// Run with clients_mutex_ held.
+void usbfs_node::forget_closed_handles() {
+    clients_.erase(std::remove_if(clients_.begin(), clients_.end(),
+                                  [](const gobject_ptr<UMockdevIoctlClient>& client) {
+                                      return !umockdev_ioctl_client_get_connected(client.get());
+                                  }),
+                   clients_.end());
 }
 
 gboolean usbfs_node::on_ioctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer node) {

@@ -37,11 +37,17 @@ class usbfs_node {
     const std::string& path() const { return path_; }
     gobject_ptr<UMockdevIoctlBase> make_handler();
     void retire() { live_ = false; }
+    bool serves(const usb_device& device) const { return &device_ == &device; }
+    // Files the host has open on the node now: its handles. A close is seen a moment later, once
+    // umockdev's worker has read the end of the client's connection.
+    uint32_t open_handles();
 
   private:
     using data_ptr = gobject_ptr<UMockdevIoctlData>;
 
     static gboolean on_ioctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer node);
+    static void on_connected(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer node);
+    void forget_closed_handles();
     void handle(UMockdevIoctlClient* client);
     void submit(UMockdevIoctlClient* client, UMockdevIoctlData* arg);
     void reap(UMockdevIoctlClient* client, UMockdevIoctlData* arg);
@@ -63,6 +69,8 @@ class usbfs_node {
     std::mutex mutex_; // the URB queues
     std::deque<data_ptr> finished_;
     std::vector<data_ptr> unanswered_;
+    std::mutex clients_mutex_;
+    std::vector<gobject_ptr<UMockdevIoctlClient>> clients_;
 };
 
 } // namespace sim

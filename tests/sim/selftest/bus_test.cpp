@@ -196,6 +196,38 @@ TEST_F(Bus, InterfaceClaimsAndAlternateSettingsAreRememberedAndLogged) {
     EXPECT_EQ(log[2].kind, event_kind::release);
 }
 
+// The bench sees a close on umockdev's worker thread a moment after libusb_close returns.
+TEST_F(Bus, OpenHandlesAreCountedUntilTheyAreClosed) {
+    const usb_device& device = bus.plug<usb_device>("1-1", two_interfaces());
+    bus.plug<usb_device>("1-2", product(0x0101));
+    handle first = open(0x1209, 0x0042);
+    handle second = open(0x1209, 0x0042);
+    const handle other = open(0x1209, 0x0101);
+    ASSERT_TRUE(first && second && other);
+    EXPECT_EQ(bus.open_handles(device), 2u);
+
+    first.reset();
+    second.reset();
+
+    for (int wait = 0; wait < 500 && bus.open_handles(device) != 0; ++wait)
+        usleep(10000);
+    EXPECT_EQ(bus.open_handles(device), 0u);
+}
+
+TEST_F(Bus, ADeviceWithoutLoggingKeepsNoLogButAnswers) {
+    usb_device& device = bus.plug<usb_device>("1-1", product(0x0101));
+    device.set_logging(false);
+    const handle h = open(0x1209, 0x0101);
+    ASSERT_TRUE(h);
+    bytes reply;
+
+    EXPECT_EQ(control_in(h.get(), 0x80, 6, 0x0100, 0, 18, reply), 18);
+    EXPECT_EQ(libusb_claim_interface(h.get(), 0), LIBUSB_SUCCESS);
+
+    EXPECT_THAT(device.log(), IsEmpty());
+    EXPECT_EQ(device.requests_seen(), 1u);
+}
+
 TEST_F(Bus, MissingInterfacesAndAlternateSettingsAreRefused) {
     usb_device& device = bus.plug<usb_device>("1-1", two_interfaces());
     const handle h = open(0x1209, 0x0042);

@@ -230,6 +230,24 @@ TEST_F(Dfu, AbortReturnsToIdleAndANewDownloadReplacesTheMemory) {
     EXPECT_EQ(device.memory(), (bytes{7, 8}));
 }
 
+TEST_F(Dfu, FailingAbortLeavesTheDeviceInErrorUntilCleared) {
+    dfu_config config = dfu_mode_device();
+    config.failing_abort = 2;
+    plug(config);
+    const handle h = claim(config.dfu_product_id);
+
+    EXPECT_EQ(request_out(h.get(), dfu_abort), 0);
+    EXPECT_EQ(get_state(h.get()), dfu_state::dfu_idle);
+    EXPECT_EQ(request_out(h.get(), dfu_abort), 0);
+    const getstatus_reply failed = get_status(h.get());
+    EXPECT_EQ(failed.state, dfu_state::error);
+    EXPECT_EQ(failed.status, dfu_status::err_unknown);
+    EXPECT_EQ(request_out(h.get(), dfu_clrstatus), 0);
+    EXPECT_EQ(get_state(h.get()), dfu_state::dfu_idle);
+    EXPECT_EQ(request_out(h.get(), dfu_abort), 0);
+    EXPECT_EQ(get_state(h.get()), dfu_state::dfu_idle);
+}
+
 TEST_F(Dfu, FailingBlockReportsItsErrorAtGetStatus) {
     dfu_config config = dfu_mode_device();
     config.failing_block = 1;

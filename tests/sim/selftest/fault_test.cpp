@@ -89,6 +89,19 @@ TEST_F(Faults, DisappearingAtTheThirdRequestLeavesTheBus) {
     EXPECT_EQ(libusb_claim_interface(h.get(), 0), LIBUSB_ERROR_NO_DEVICE);
 }
 
+TEST_F(Faults, ClearedFaultsFireNoMore) {
+    usb_device& device = plug();
+    device.inject({device_descriptor_request, fault_effect::stall, 0, 3, 0});
+    const handle h = open(vendor, product_id);
+    ASSERT_TRUE(h);
+    bytes reply;
+    EXPECT_EQ(control_in(h.get(), 0x80, 6, 0x0100, 0, 18, reply), LIBUSB_ERROR_PIPE);
+
+    device.clear_faults();
+
+    EXPECT_EQ(control_in(h.get(), 0x80, 6, 0x0100, 0, 18, reply), 18);
+}
+
 // Takes the host's timeout in real time: keep this the only such case.
 TEST_F(Faults, UnansweredRequestTimesOutAndTheNextOneIsServed) {
     usb_device& device = plug();
