@@ -244,24 +244,34 @@ bool is_unfinished_transfer(uint8_t state) {
     return state == STATE_DFU_DOWNLOAD_IDLE || state == STATE_DFU_UPLOAD_IDLE;
 }
 
+// An earlier call ended while the device was still carrying out a block or a command. It takes
+// no abort now, only status requests, which move it on to dfuDNLOAD-IDLE or dfuERROR.
+bool is_operation_in_progress(uint8_t state) {
+    return state == STATE_DFU_DOWNLOAD_SYNC || state == STATE_DFU_DOWNLOAD_BUSY;
+}
+
 [[noreturn]] void give_up_recovery(uint8_t state) {
     print_err("Device is still in state %s after %d attempts to reset it, giving up\n",
               dfu_state_name_or_unknown(state), MAX_RECOVERY_ATTEMPTS);
     end_engine_call(EX_PROTOCOL);
 }
 
-// Aborts an unfinished transfer or clears an error until the device settles.
+// Waits for an operation still in progress, aborts an unfinished transfer or clears an error
+// until the device settles. Each status request waits the poll timeout of the one before.
 dfu_status_report drive_to_idle(const run& r) {
     for (int attempt = 0;; ++attempt) {
         const dfu_status_report status = determine_status(r, false);
         if (status.bState == STATE_APP_IDLE || status.bState == STATE_APP_DETACH)
             fail(EX_PROTOCOL, "Device still in Run-Time Mode!");
+        const bool in_progress = is_operation_in_progress(status.bState);
         const bool unfinished = is_unfinished_transfer(status.bState);
-        if (!unfinished && status.bState != STATE_DFU_ERROR)
+        if (!in_progress && !unfinished && status.bState != STATE_DFU_ERROR)
             return status;
         if (attempt == MAX_RECOVERY_ATTEMPTS)
             give_up_recovery(status.bState);
-        if (unfinished) {
+        if (in_progress) {
+            print_out("Waiting for the operation in progress\n");
+        } else if (unfinished) {
             print_out("Aborting previous incomplete transfer\n");
             if (dfu_abort(r.handle(), r.record->interface_number) < 0)
                 fail(EX_IOERR, "can't send DFU_ABORT");

@@ -121,6 +121,28 @@ bool window_fixture::waitForUpdateEnd(int timeoutMs) {
     return waitFor([this] { return !updater.info()->updateRunning(); }, timeoutMs);
 }
 
+void window_fixture::runUpdate() {
+    click("updateButton");
+    EXPECT_TRUE(waitForUpdateEnd());
+}
+
+void window_fixture::expectState(const window_state& state) {
+    SCOPED_TRACE(std::string("in state ") + state.name);
+    EXPECT_EQ(visible("updateButton"), state.button != nullptr);
+    if (state.button) {
+        EXPECT_EQ(text("updateButton"), QString::fromLatin1(state.button));
+    }
+    const QString status =
+        state.status ? QString::fromLatin1(state.status) : updater.deviceStatus();
+    EXPECT_EQ(text("deviceStatus"), status);
+    EXPECT_EQ(progressBarColor(), QColor(QString::fromLatin1(state.barColor)));
+    EXPECT_EQ(windowProperty("isUpdating").toBool(), state.updating);
+    EXPECT_EQ(windowProperty("firmwareSelected").toBool(), state.fileChosen);
+    EXPECT_EQ(visible("fileInfo"), state.fileShown);
+    EXPECT_EQ(visible("failureLabel"), state.failureShown);
+    EXPECT_EQ(visible("changeFileButton"), state.changeFileOffered);
+}
+
 void window_fixture::stopPolling() {
     updater.findChild<QTimer*>()->stop();
 }

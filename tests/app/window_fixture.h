@@ -23,6 +23,29 @@ class QQuickWindow;
 constexpr uint32_t IMAGE_SIZE = 492000;
 inline constexpr char UPDATE_COMPLETE[] = "Update complete! Please power cycle your device.";
 
+// What the window shows in one of its states. A null status means the window has no text of its
+// own: the line shows the controller's device status.
+struct window_state {
+    const char* name;
+    const char* button; // null: hidden
+    const char* status;
+    const char* barColor;
+    bool updating;
+    bool fileChosen;
+    bool fileShown;
+    bool failureShown;
+    bool changeFileOffered;
+};
+
+// clang-format off
+//                                                button                   status                  bar        updating chosen shown  failure change
+inline const window_state NO_FILE{"no file",         "Locate firmware.bin",   nullptr,                "black",   false,   false, false, false,  false};
+inline const window_state FILE_CHOSEN{"file chosen", "Start Firmware Update", nullptr,                "black",   false,   true,  true,  false,  true};
+inline const window_state UPDATING{"updating",       nullptr,                 "Updating firmware...", "#1e90ff", true,    true,  true,  false,  false};
+inline const window_state COMPLETE{"complete",       "Reset",                 UPDATE_COMPLETE,        "black",   false,   true,  false, false,  false};
+inline const window_state FAILED{"failed",           "Try Again",             nullptr,                "#AA0000", false,   true,  true,  true,   true};
+// clang-format on
+
 // A TolvekStation whose flash is fast, so that an update is over in a few seconds.
 sim::dfuse_config fast_tolvekstation();
 
@@ -53,6 +76,10 @@ class window_fixture : public tolvekstation_fixture {
                      int timeoutMs = POLL_TIMEOUT_MS);
     // Until the controller has reported the end of the running update.
     bool waitForUpdateEnd(int timeoutMs = UPDATE_TIMEOUT_MS);
+    // Start pressed with the file chosen; returns once the update has ended.
+    void runUpdate();
+    // Everything the window shows of the state, checked as failures of the running test.
+    void expectState(const window_state& state);
     // Stops the once-a-second poll, so that a test's own checkForDevice calls are the only ones.
     void stopPolling();
 

@@ -22,56 +22,10 @@ bool logged(const sim::dfuse_device& device, dfuse_op_kind kind) {
                        [kind](const dfuse_op& op) { return op.kind == kind; });
 }
 
-// What the window shows in one of its states. A null status means the window has no text of its
-// own: the line shows the controller's device status.
-struct window_state {
-    const char* name;
-    const char* button; // null: hidden
-    const char* status;
-    const char* barColor;
-    bool updating;
-    bool fileChosen;
-    bool fileShown;
-    bool failureShown;
-    bool changeFileOffered;
-};
-
-// clang-format off
-//                                         button                   status                  bar        updating chosen shown  failure change
-const window_state NO_FILE{"no file",         "Locate firmware.bin",   nullptr,                "black",   false,   false, false, false,  false};
-const window_state FILE_CHOSEN{"file chosen", "Start Firmware Update", nullptr,                "black",   false,   true,  true,  false,  true};
-const window_state UPDATING{"updating",       nullptr,                 "Updating firmware...", "#1e90ff", true,    true,  true,  false,  false};
-const window_state COMPLETE{"complete",       "Reset",                 UPDATE_COMPLETE,        "black",   false,   true,  false, false,  false};
-const window_state FAILED{"failed",           "Try Again",             nullptr,                "#AA0000", false,   true,  true,  true,   true};
-// clang-format on
-
 class Window : public window_fixture {
   protected:
-    void expectState(const window_state& state) {
-        SCOPED_TRACE(std::string("in state ") + state.name);
-        EXPECT_EQ(visible("updateButton"), state.button != nullptr);
-        if (state.button) {
-            EXPECT_EQ(text("updateButton"), QString::fromLatin1(state.button));
-        }
-        const QString status =
-            state.status ? QString::fromLatin1(state.status) : updater.deviceStatus();
-        EXPECT_EQ(text("deviceStatus"), status);
-        EXPECT_EQ(progressBarColor(), QColor(QString::fromLatin1(state.barColor)));
-        EXPECT_EQ(windowProperty("isUpdating").toBool(), state.updating);
-        EXPECT_EQ(windowProperty("firmwareSelected").toBool(), state.fileChosen);
-        EXPECT_EQ(visible("fileInfo"), state.fileShown);
-        EXPECT_EQ(visible("failureLabel"), state.failureShown);
-        EXPECT_EQ(visible("changeFileButton"), state.changeFileOffered);
-    }
-
     std::string image_file(const bytes& image, const std::string& name = "firmware.bin") {
         return stored(image, name);
-    }
-
-    // Start pressed with the file chosen; returns once the update has ended.
-    void runUpdate() {
-        click("updateButton");
-        EXPECT_TRUE(waitForUpdateEnd());
     }
 };
 

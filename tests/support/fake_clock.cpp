@@ -91,6 +91,11 @@ uint64_t fake_clock::total_slept_ms() const {
     return std::accumulate(recorded_sleeps.begin(), recorded_sleeps.end(), uint64_t{0});
 }
 
+void fake_clock::forget_sleeps() {
+    const std::lock_guard<std::mutex> lock(clock_mutex);
+    std::vector<uint32_t>().swap(recorded_sleeps);
+}
+
 void fake_clock::set_wall_seconds(int64_t seconds) {
     const std::lock_guard<std::mutex> lock(clock_mutex);
     wall_seconds = seconds;

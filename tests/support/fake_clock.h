@@ -22,6 +22,9 @@ class fake_clock {
     // Every sleep the engine asked for, in milliseconds, in order.
     std::vector<uint32_t> sleeps() const;
     uint64_t total_slept_ms() const;
+    // Drops the record of sleeps so far, with the memory it took: a long run grows it otherwise.
+    // Simulated time goes on from where it is.
+    void forget_sleeps();
     void set_wall_seconds(int64_t seconds);
     // Every wall-clock reading returns the next second, so no progress report is held back.
     void tick_wall_clock_per_reading();
