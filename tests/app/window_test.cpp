@@ -135,7 +135,17 @@ TEST_F(Window, AnotherFileChosenBeforeStartingIsTheOneWritten) {
     EXPECT_TRUE(holds_update(device, second));
 }
 
-TEST_F(Window, StatusLineShowsEachPollOfTheController) {
+// The window with the controller's own poll stopped before the window loads: a slow load (as under
+// the sanitizers) would otherwise let a poll in before the test's first one.
+class WindowPolledByHand : public Window {
+  protected:
+    void SetUp() override {
+        stopPolling();
+        Window::SetUp();
+    }
+};
+
+TEST_F(WindowPolledByHand, StatusLineShowsEachPollOfTheController) {
     struct poll_row {
         bool plugged;
         const char* status;
@@ -146,7 +156,6 @@ TEST_F(Window, StatusLineShowsEachPollOfTheController) {
         {true, "DFU Device: Detected"},         {true, "DFU Device: Detected"},
         {false, "DFU Device: Not Detected..."}, {false, "DFU Device: Not Detected.."},
     };
-    stopPolling();
     EXPECT_EQ(text("deviceStatus"), QStringLiteral("DFU Device: Not Detected"));
     sim::dfuse_device* device = nullptr;
     for (const poll_row& row : rows) {
