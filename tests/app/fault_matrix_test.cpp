@@ -389,6 +389,7 @@ TEST_P(FaultMatrix, FailsCleanlyAndTheNextUpdateSucceeds) {
     expectState(FAILED);
     EXPECT_EQ(text("failureLabel"),
               message + QLatin1Char('\n') + QString::fromStdString(c.expected.engineError));
+    screenshot(QStringLiteral("fault-%1").arg(QString::fromStdString(case_name(c))));
 
     // The fault has passed; a device that left the bus comes back as a new one. The window's
     // poll finds it, as the user sees.
