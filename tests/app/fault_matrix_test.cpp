@@ -5,6 +5,7 @@
 #include "app/window_fixture.h"
 #include "process_resources.h"
 #include "support/fake_clock.h"
+#include "support/firmware_bytes.h"
 
 #include <libusb.h>
 
@@ -207,15 +208,6 @@ std::vector<fault_case> matrix() {
     return rows;
 }
 
-bool is_request(const sim::log_entry& e, const sim::request_kind& kind) {
-    return e.setup.request_type == kind.request_type && e.setup.request == kind.request;
-}
-
-uint32_t le32_at(const sim::bytes& data, size_t offset) {
-    return data[offset] | data[offset + 1] << 8 | data[offset + 2] << 16 |
-           static_cast<uint32_t>(data[offset + 3]) << 24;
-}
-
 // Where a phase begins in the device's life.
 struct phase_start {
     uint32_t statusRequestsBefore = 0; // answered before the phase's first status request
@@ -228,13 +220,14 @@ class phase_reader {
   public:
     std::map<phase, phase_start> read(const std::vector<sim::log_entry>& requests) {
         for (const sim::log_entry& e : requests) {
-            if (is_request(e, sim::dfu_getstatus))
+            if (sim::matches(sim::dfu_getstatus, e.setup))
                 ++statuses_;
-            else if (is_request(e, sim::dfu_abort))
+            else if (sim::matches(sim::dfu_abort, e.setup))
                 found(phase::final_abort, ++aborts_);
-            else if (is_request(e, sim::dfu_dnload) && e.setup.value == 0 && e.data.size() == 5)
+            else if (sim::matches(sim::dfu_dnload, e.setup) && e.setup.value == 0 &&
+                     e.data.size() == 5)
                 command(e.data[0], le32_at(e.data, 1));
-            else if (is_request(e, sim::dfu_dnload) && e.setup.value >= 2)
+            else if (sim::matches(sim::dfu_dnload, e.setup) && e.setup.value >= 2)
                 block(pointer_ + (e.setup.value - 2u) * PAGE);
         }
         return phases_;

@@ -147,11 +147,6 @@ std::string write(uint32_t address, size_t length) {
     return "write " + hex(address) + " +" + std::to_string(length);
 }
 
-uint32_t le32_at(const bytes& data, size_t at) {
-    return static_cast<uint32_t>(data[at]) | static_cast<uint32_t>(data[at + 1]) << 8 |
-           static_cast<uint32_t>(data[at + 2]) << 16 | static_cast<uint32_t>(data[at + 3]) << 24;
-}
-
 bool is_dnload(const sim::log_entry& e) {
     return e.kind == sim::event_kind::control && e.setup.request_type == 0x21 &&
            e.setup.request == 1 && !e.data.empty();

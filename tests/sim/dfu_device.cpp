@@ -26,10 +26,6 @@ enum request : uint8_t {
 constexpr std::array<request_kind, 7> request_kinds{
     dfu_detach, dfu_dnload, dfu_upload, dfu_getstatus, dfu_clrstatus, dfu_getstate, dfu_abort};
 
-bool is(const setup_packet& setup, const request_kind& kind) {
-    return setup.request_type == kind.request_type && setup.request == kind.request;
-}
-
 constexpr uint8_t bit(request r) {
     return static_cast<uint8_t>(1u << r);
 }
@@ -163,16 +159,16 @@ afterwards dfu_device::on_reset() {
 }
 
 control_result dfu_device::runtime_request(const setup_packet& setup) {
-    const bool requested_detach = is(setup, dfu_detach);
+    const bool requested_detach = matches(dfu_detach, setup);
     if (requested_detach && (config_.attributes & dfu_will_detach))
         return {transfer_status::ok, {}, switch_mode(dfu_state::dfu_idle)};
     if (requested_detach) {
         state_ = dfu_state::app_detach;
         return done();
     }
-    if (is(setup, dfu_getstatus))
+    if (matches(dfu_getstatus, setup))
         return status_reply();
-    if (is(setup, dfu_getstate))
+    if (matches(dfu_getstate, setup))
         return state_reply();
     state_ = dfu_state::app_idle;
     return stall();
@@ -322,7 +318,7 @@ bool dfu_device::allowed(const setup_packet& setup) const {
     if (setup.request >= request_kinds.size())
         return false;
     const auto r = static_cast<request>(setup.request);
-    return is(setup, request_kinds[r]) && (accepted(state_) & bit(r)) != 0;
+    return matches(request_kinds[r], setup) && (accepted(state_) & bit(r)) != 0;
 }
 
 } // namespace sim

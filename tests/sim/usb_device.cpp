@@ -20,11 +20,6 @@ constexpr uint8_t descriptor_configuration = 2;
 constexpr uint8_t descriptor_string = 3;
 constexpr uint8_t descriptor_dfu_functional = 0x21;
 
-bool matches(const request_kind& kind, const setup_packet& setup) {
-    return kind.request_type == setup.request_type && kind.request == setup.request &&
-           (!kind.value || *kind.value == setup.value);
-}
-
 control_result reply(bytes data) {
     return {transfer_status::ok, std::move(data), afterwards::stay};
 }
@@ -59,6 +54,11 @@ control_result faulted(fault_effect effect) {
 }
 
 } // namespace
+
+bool matches(const request_kind& kind, const setup_packet& setup) {
+    return kind.request_type == setup.request_type && kind.request == setup.request &&
+           (!kind.value || *kind.value == setup.value);
+}
 
 usb_device::usb_device(device_config config) : config_(std::move(config)) {
     select_configuration(config_.configurations.empty() ? 0 : config_.configurations[0].value);

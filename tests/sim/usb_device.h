@@ -38,6 +38,9 @@ struct request_kind {
     std::optional<uint16_t> value;
 };
 
+// Whether the request is of that kind.
+bool matches(const request_kind& kind, const setup_packet& setup);
+
 enum class fault_effect {
     stall,       // EPIPE: the host sees a stall
     no_device,   // ESHUTDOWN: the host sees the device gone, but it stays on the bus

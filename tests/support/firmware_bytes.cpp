@@ -22,6 +22,12 @@ void append_le32(bytes& out, uint32_t value) {
     append_le16(out, static_cast<uint16_t>(value >> 16));
 }
 
+uint32_t le32_at(const bytes& data, size_t offset) {
+    return static_cast<uint32_t>(data[offset]) | static_cast<uint32_t>(data[offset + 1]) << 8 |
+           static_cast<uint32_t>(data[offset + 2]) << 16 |
+           static_cast<uint32_t>(data[offset + 3]) << 24;
+}
+
 bytes raw_image(size_t size) {
     bytes image(size);
     for (size_t i = 0; i < size; ++i)

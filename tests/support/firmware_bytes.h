@@ -13,6 +13,8 @@ uint32_t stored_crc_of(const uint8_t* data, size_t length);
 
 void append_le16(bytes& out, uint16_t value);
 void append_le32(bytes& out, uint32_t value);
+// The little-endian value of the four bytes at `offset`, which the caller knows are there.
+uint32_t le32_at(const bytes& data, size_t offset);
 
 // Bytes that carry no prefix signature and no suffix.
 bytes raw_image(size_t size);

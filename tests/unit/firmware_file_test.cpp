@@ -42,11 +42,6 @@ template <typename Function> int exit_status_of(Function&& call) {
     return completed;
 }
 
-uint32_t le32_at(const bytes& data, size_t offset) {
-    return data[offset] | data[offset + 1] << 8 | data[offset + 2] << 16 |
-           static_cast<uint32_t>(data[offset + 3]) << 24;
-}
-
 bytes data_of(const firmware_file& file) {
     return bytes(file.data.get(), file.data.get() + file.total_size);
 }
