@@ -1,6 +1,7 @@
 #include "engine/call_outcome.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -22,6 +23,14 @@ void reset_engine_call_outcome() {
 
 void note_list_count_returned() {
     outcome.result_is_count = true;
+}
+
+void note_listed_device(listed_device device) {
+    const auto same = [&device](const listed_device& listed) {
+        return listed.bus_number == device.bus_number && listed.devnum == device.devnum;
+    };
+    if (std::none_of(outcome.listed_devices.begin(), outcome.listed_devices.end(), same))
+        outcome.listed_devices.push_back(std::move(device));
 }
 
 void note_unopened_device(uint8_t bus_number, uint8_t address, int32_t error) {

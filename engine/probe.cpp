@@ -298,6 +298,11 @@ int32_t list_dfu_interfaces() {
          record = record->next_interface.get()) {
         if (!quiet)
             print_dfu_if(*record);
+        // A serial that could not be read names nothing: -S UNKNOWN would match every such one.
+        const bool has_serial = record->serial_name != UNKNOWN_TEXT;
+        note_listed_device({record->bus_number, record->devnum,
+                            has_serial ? record->serial_name : std::string(),
+                            get_path(record->device.get())});
         ++count;
     }
     return count;
