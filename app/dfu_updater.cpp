@@ -1,6 +1,8 @@
 #include "app/dfu_updater.h"
 
 #include "app/dfu_worker.h"
+#include "app/engine_vector.h"
+#include "app/failure_words.h"
 #include "app/progress_bridge.h"
 #include "dfu/progress.h"
 #include "engine/call_outcome.h"
@@ -20,6 +22,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 
 namespace {
 
@@ -47,6 +50,25 @@ template <std::size_t count> int32_t callEngine(Vector (&vector)[count]) {
     for (std::size_t i = 0; i < count; ++i)
         argv[i] = const_cast<char*>(vector[i]);
     return dfumain(static_cast<int32_t>(count), argv.data());
+}
+
+// With several devices the call names the picked one; the engine then keeps that match, which
+// must not narrow the polls after it.
+template <std::size_t count>
+int32_t callEngineFor(const QStringList& deviceOptions, Vector (&vector)[count]) {
+    if (deviceOptions.isEmpty())
+        return callEngine(vector);
+    QStringList arguments = QStringList{QString::fromLatin1(vector[0])} + deviceOptions;
+    for (std::size_t i = 1; i < count; ++i)
+        arguments << QString::fromLatin1(vector[i]);
+    const int32_t result = callEngineWith(arguments);
+    forgetDeviceMatch();
+    return result;
+}
+
+QString hexAddress(uint32_t address) {
+    return QStringLiteral("0x") +
+           QStringLiteral("%1").arg(address, 8, 16, QLatin1Char('0')).toUpper();
 }
 
 QString localPathOf(const QString& filePath) {
@@ -143,12 +165,16 @@ void DFUUpdater::reportPoll(int32_t result, const EngineOutput::Capture& output)
     if (!outcome.result_is_count) {
         // The result is a failure status, not a count: nothing is known about the device.
         detected = false;
+        m_info.takeDevices({});
         setDeviceStatus(tr("DFU Device: Cannot reach USB devices"));
         m_info.setDeviceHint(output.lastError);
         return;
     }
+    m_info.takeDevices(outcome.listed_devices);
     if (result != 0) {
-        setDeviceStatus(QStringLiteral("DFU Device: Detected"));
+        const int devices = m_info.deviceCount();
+        setDeviceStatus(devices > 1 ? tr("DFU Device: %1 TolvekStations detected").arg(devices)
+                                    : QStringLiteral("DFU Device: Detected"));
         m_info.setDeviceHint({});
         detected = true;
         return;
@@ -173,17 +199,20 @@ void DFUUpdater::updateFirmware(QString filePath, bool eraseAllMemory) {
         m_pollTimer->stop();
     const QString localFilePath = localPathOf(filePath);
     qDebug() << "Processed localFilePath:" << localFilePath;
-    const QStringList arguments = {
-        QStringLiteral("zimflash"),
-        QStringLiteral("-a"),
-        QStringLiteral("0"),
-        QStringLiteral("-d"),
-        QStringLiteral("0483:df11"),
-        QStringLiteral("--dfuse-address"),
-        QString::fromLatin1(eraseAllMemory ? UPDATE_MASS_ERASE : UPDATE_REVERSE_ERASE),
-        QStringLiteral("-D"),
-        localFilePath};
+    m_updatePath = localFilePath;
+    m_updateDeviceOptions = m_info.deviceOptions();
+    const QStringList arguments =
+        QStringList{QStringLiteral("zimflash")} + m_updateDeviceOptions +
+        QStringList{QStringLiteral("-a"),
+                    QStringLiteral("0"),
+                    QStringLiteral("-d"),
+                    QStringLiteral("0483:df11"),
+                    QStringLiteral("--dfuse-address"),
+                    QString::fromLatin1(eraseAllMemory ? UPDATE_MASS_ERASE : UPDATE_REVERSE_ERASE),
+                    QStringLiteral("-D"),
+                    localFilePath};
 
+    m_info.setReadBack({}, {});
     m_updateThread = new QThread;
     auto* worker = new DFUWorker(localFilePath, arguments);
     worker->moveToThread(m_updateThread);
@@ -205,10 +234,65 @@ void DFUUpdater::finishUpdate(const QStringList& arguments, int result) {
     joinUpdateThread();
     const EngineOutput::Capture output = m_engineOutput.take();
     m_info.setLogFileUrl(writeUpdateLog(arguments, result, output.text));
+    if (result == 0) {
+        startReadBack();
+        return;
+    }
+    const QString engineError = withoutSuffixNote(output.lastError);
+    m_info.setFailureWords(explainUpdateFailure(result, engineError));
+    endUpdate(result, engineError);
+}
+
+// The engine's success says that every request was answered, not what the flash holds: read it
+// back in a separate call, still with polling paused, before the update counts as ended.
+void DFUUpdater::startReadBack() {
+    m_info.setReadBack(QStringLiteral("reading"),
+                       tr("Reading the firmware back from the device to check it..."));
+    auto outcome = std::make_shared<ReadBackResult>();
+    const QString path = m_updatePath;
+    const QStringList deviceOptions = m_updateDeviceOptions;
+    m_engineOutput.begin();
+    m_updateThread = QThread::create(
+        [outcome, path, deviceOptions] { *outcome = readBack(path, deviceOptions); });
+    connect(m_updateThread, &QThread::finished, this,
+            [this, outcome] { finishReadBack(*outcome); });
+    m_updateThread->start();
+}
+
+void DFUUpdater::finishReadBack(const ReadBackResult& outcome) {
+    joinUpdateThread();
+    const EngineOutput::Capture output = m_engineOutput.take();
+    if (outcome.verdict == ReadBackVerdict::verified) {
+        m_info.setReadBack(QStringLiteral("verified"),
+                           tr("Verified: the device holds the whole image and the success flag."));
+        endUpdate(0, {});
+        return;
+    }
+    if (outcome.verdict == ReadBackVerdict::unverified) {
+        qWarning() << "The read-back failed:" << output.lastError;
+        m_info.setReadBack(QStringLiteral("unverified"),
+                           tr("The update could not be verified: the device did not let the "
+                              "updater read its flash back. The update itself ended without an "
+                              "error."));
+        endUpdate(0, {});
+        return;
+    }
+    const QString address = hexAddress(outcome.firstDifference);
+    setDeviceStatus(tr("Firmware verification failed at address %1").arg(address));
+    m_info.setReadBack(QStringLiteral("mismatch"), {});
+    m_info.setFailureWords(
+        {tr("The firmware read back from the device differs from the file, first at address %1.")
+             .arg(address),
+         tr("Do not power-cycle the device yet: it would start firmware that is not the one you "
+            "chose. Click Try Again to write it once more.")});
+    endUpdate(0, {});
+}
+
+void DFUUpdater::endUpdate(int result, const QString& engineError) {
+    forgetDeviceMatch();
     m_pollTimer->start(POLL_INTERVAL_MS);
     m_info.setUpdateRunning(false);
-    Q_EMIT m_info.updateFinished(result, m_deviceStatus,
-                                 result == 0 ? QString() : output.lastError);
+    Q_EMIT m_info.updateFinished(result, m_deviceStatus, engineError);
 }
 
 void DFUUpdater::joinUpdateThread() {
@@ -221,7 +305,7 @@ void DFUUpdater::joinUpdateThread() {
 void DFUUpdater::restartDevice() {
     if (refuseDuringUpdate("restartDevice"))
         return;
-    const int32_t result = callEngine(RESTART);
+    const int32_t result = callEngineFor(m_info.deviceOptions(), RESTART);
     setDeviceStatus(result == 0 ? QStringLiteral("Device restart successful!")
                                 : failureText("Device restart failed with error code: ", result));
 }
@@ -232,7 +316,7 @@ void DFUUpdater::eraseAllMemory() {
     if (m_pollTimer->isActive())
         m_pollTimer->stop();
     setDeviceStatus(QStringLiteral("Erasing all memory..."));
-    const int32_t result = callEngine(ERASE);
+    const int32_t result = callEngineFor(m_info.deviceOptions(), ERASE);
     setDeviceStatus(result == 0
                         ? QStringLiteral("Memory erase successful! You can now program the device.")
                         : failureText("Memory erase failed with error code: ", result));

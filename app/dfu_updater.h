@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/engine_output.h"
+#include "app/read_back.h"
 #include "app/updater_info.h"
 
 #include <QObject>
@@ -43,6 +44,9 @@ class DFUUpdater : public QObject {
     void reportPoll(int32_t result, const EngineOutput::Capture& output);
     bool refuseDuringUpdate(const char* operation) const;
     void finishUpdate(const QStringList& arguments, int result);
+    void startReadBack();
+    void finishReadBack(const ReadBackResult& outcome);
+    void endUpdate(int result, const QString& engineError);
     void joinUpdateThread();
 
     QString m_deviceStatus;
@@ -50,4 +54,7 @@ class DFUUpdater : public QObject {
     UpdaterInfo m_info;
     EngineOutput m_engineOutput;
     QThread* m_updateThread = nullptr;
+    // The running update's file and the options that name its device, for its read-back.
+    QString m_updatePath;
+    QStringList m_updateDeviceOptions;
 };

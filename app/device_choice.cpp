@@ -1,0 +1,77 @@
+#include "app/device_choice.h"
+
+#include "engine/settings.h"
+
+#include <QObject>
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+int DeviceChoice::count() const {
+    return static_cast<int>(m_devices.size());
+}
+
+bool DeviceChoice::namedBySerial() const {
+    std::set<std::string> serials;
+    for (const listed_device& device : m_devices) {
+        if (device.serial.empty() || !serials.insert(device.serial).second)
+            return false;
+    }
+    return true;
+}
+
+QString DeviceChoice::keyOf(const listed_device& device) const {
+    return QString::fromStdString(namedBySerial() ? device.serial : device.path);
+}
+
+bool DeviceChoice::takeDevices(const std::vector<listed_device>& devices) {
+    const bool hadPick = m_chosen < count();
+    const QString picked = hadPick ? keyOf(m_devices[static_cast<size_t>(m_chosen)]) : QString();
+    const QStringList before = labels();
+    const int chosenBefore = m_chosen;
+    m_devices = devices;
+    const auto same = [&](const listed_device& device) { return keyOf(device) == picked; };
+    const auto found = std::find_if(m_devices.begin(), m_devices.end(), same);
+    m_chosen =
+        hadPick && found != m_devices.end() ? static_cast<int>(found - m_devices.begin()) : 0;
+    return labels() != before || m_chosen != chosenBefore;
+}
+
+QStringList DeviceChoice::labels() const {
+    QStringList labels;
+    const bool bySerial = namedBySerial();
+    for (const listed_device& device : m_devices) {
+        labels << (bySerial ? QObject::tr("TolvekStation PRO, serial number %1")
+                                  .arg(QString::fromStdString(device.serial))
+                            : QObject::tr("TolvekStation PRO at USB port %1")
+                                  .arg(QString::fromStdString(device.path)));
+    }
+    return labels;
+}
+
+int DeviceChoice::chosen() const {
+    return m_chosen;
+}
+
+bool DeviceChoice::choose(int index) {
+    if (index < 0 || index >= count() || index == m_chosen)
+        return false;
+    m_chosen = index;
+    return true;
+}
+
+QStringList DeviceChoice::engineOptions() const {
+    if (count() < 2)
+        return {};
+    const listed_device& device = m_devices[static_cast<size_t>(m_chosen)];
+    if (namedBySerial())
+        return {QStringLiteral("-S"), QString::fromStdString(device.serial)};
+    return {QStringLiteral("-p"), QString::fromStdString(device.path)};
+}
+
+void forgetDeviceMatch() {
+    match_serial.reset();
+    match_serial_dfu.reset();
+    match_path.reset();
+}
