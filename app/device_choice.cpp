@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <tuple>
 
 int DeviceChoice::count() const {
     return static_cast<int>(m_devices.size());
@@ -31,6 +32,11 @@ bool DeviceChoice::takeDevices(const std::vector<listed_device>& devices) {
     const QStringList before = labels();
     const int chosenBefore = m_chosen;
     m_devices = devices;
+    // In the order of the ports, not of enumeration, so the list stays put as devices come.
+    std::sort(m_devices.begin(), m_devices.end(),
+              [](const listed_device& a, const listed_device& b) {
+                  return std::tie(a.bus_number, a.path) < std::tie(b.bus_number, b.path);
+              });
     const auto same = [&](const listed_device& device) { return keyOf(device) == picked; };
     const auto found = std::find_if(m_devices.begin(), m_devices.end(), same);
     m_chosen =

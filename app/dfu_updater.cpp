@@ -240,6 +240,8 @@ void DFUUpdater::finishUpdate(const QStringList& arguments, int result) {
     }
     const QString engineError = withoutSuffixNote(output.lastError);
     m_info.setFailureWords(explainUpdateFailure(result, engineError));
+    // The device may have gone with the failure: the next poll says whether it is there.
+    m_info.takeDevices({});
     endUpdate(result, engineError);
 }
 

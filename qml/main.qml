@@ -27,6 +27,14 @@ ApplicationWindow {
     property string windowStatus: ""
     property string fileDescription: ""
     property string failureText: ""
+    property string failureDetails: ""
+    // What the check of the chosen file found: "writable", "doubtful" or "refused".
+    property string fileVerdict: ""
+    property string fileReasons: ""
+    // Start was pressed with no device detected, or while the controller was still busy.
+    property bool deviceNeeded: false
+    property bool startRefused: false
+    property bool devicePresent: dfuUpdater.info.deviceCount > 0
     property bool closeRefused: false
     property bool offerFileChange: !isUpdating && firmwareSelected && !updateComplete
     property bool offerLog: !isUpdating && (updateFailed || updateComplete)
@@ -34,7 +42,7 @@ ApplicationWindow {
 
     // Closing now would leave the device half-written and its update unreported.
     onClosing: {
-        if (isUpdating) {
+        if (isUpdating || dfuUpdater.info.updateRunning) {
             close.accepted = false
             closeRefused = true
             console.log("Close refused: an update is running")
@@ -79,6 +87,12 @@ ApplicationWindow {
             color: hintColor
         }
 
+        DevicePicker {
+            anchors.horizontalCenter: parent.horizontalCenter
+            enabled: !isUpdating && !dfuUpdater.info.updateRunning
+            textColor: foregroundColor
+        }
+
         ProgressBar {
             id: progressBar
             objectName: "progressBar"
@@ -115,15 +129,31 @@ ApplicationWindow {
         }
 
         Label {
-            id: failureLabel
-            objectName: "failureLabel"
-            text: failureText
-            visible: updateFailed
+            objectName: "readBackLabel"
+            text: dfuUpdater.info.readBackText
+            visible: updateComplete && text !== ""
             width: parent.width
             wrapMode: Text.WordWrap
             horizontalAlignment: Text.AlignHCenter
             font.pixelSize: 16
-            color: failureColor
+            color: dfuUpdater.info.readBack === "verified" ? "#66dd66" : hintColor
+        }
+
+        FailurePanel {
+            id: failurePanel
+            objectName: "failurePanel"
+            visible: updateFailed
+            width: parent.width
+            headline: dfuUpdater.info.failureHeadline
+            advice: dfuUpdater.info.failureAdvice
+            message: failureText
+            details: failureDetails
+            deviceNote: devicePresent
+                        ? qsTr("The TolvekStation PRO is connected now: Try Again writes the same file.")
+                        : qsTr("Waiting for the TolvekStation PRO: connect it in its boot loader to try again.")
+            failureColor: window.failureColor
+            textColor: foregroundColor
+            hintColor: window.hintColor
         }
 
         Label {
@@ -151,6 +181,29 @@ ApplicationWindow {
             color: hintColor
         }
 
+        FileCheckPanel {
+            id: fileCheck
+            objectName: "fileCheck"
+            width: parent.width
+            verdict: fileVerdict
+            reasons: fileReasons
+            refusalColor: failureColor
+            textColor: foregroundColor
+        }
+
+        Label {
+            objectName: "startPrompt"
+            text: startRefused
+                  ? qsTr("The updater is still finishing the previous update. Start again in a moment.")
+                  : qsTr("Connect the TolvekStation PRO in its boot loader first: the update can start as soon as it is detected.")
+            visible: !isUpdating && (startRefused || (deviceNeeded && !devicePresent))
+            width: parent.width
+            wrapMode: Text.WordWrap
+            horizontalAlignment: Text.AlignHCenter
+            font.pixelSize: 14
+            color: hintColor
+        }
+
         Button {
             id: updateButton
             objectName: "updateButton"
@@ -158,6 +211,12 @@ ApplicationWindow {
             height: 50
             anchors.horizontalCenter: parent.horizontalCenter
             visible: !isUpdating
+            // Nothing starts while the controller still ends an update or reads it back, and a
+            // doubtful file waits for the user's word.
+            enabled: !dfuUpdater.info.updateRunning
+                     && (updateComplete || updateFailed || !firmwareSelected
+                         || fileVerdict !== "doubtful" || fileCheck.confirmed)
+            opacity: enabled ? 1 : 0.4
             text: updateComplete ? "Reset"
                                  : updateFailed ? qsTr("Try Again")
                                                 : firmwareSelected ? "Start Firmware Update"
@@ -175,13 +234,9 @@ ApplicationWindow {
                 if (updateComplete) {
                     layout.resetUI()
                 } else if (updateFailed) {
-                    layout.clearFailure()
+                    layout.tryAgain()
                 } else if (firmwareSelected) {
-                    console.log("Sending firmware file: ", fileDialog.file)
-                    windowStatus = "Updating firmware..."
-                    closeRefused = false
-                    isUpdating = true
-                    dfuUpdater.updateFirmware(fileDialog.file, eraseAllMemory)
+                    layout.startUpdate()
                 } else {
                     fileDialog.open()
                 }
@@ -270,9 +325,10 @@ ApplicationWindow {
             nameFilters: ["Firmware Files (*.bin)"]
             onAccepted: {
                 if (file != "") {
-                    firmwareSelected = true
-                    fileDescription = dfuUpdater.info.describeFile(file)
                     layout.clearFailure()
+                    fileCheck.confirmed = false
+                    layout.takeFileCheck()
+                    fileDescription = dfuUpdater.info.describeFile(file)
                     console.log("Firmware selected: " + file)
                 }
             }
@@ -300,7 +356,7 @@ ApplicationWindow {
             // failure, and a success without the report still completes.
             function onUpdateFinished(result, message, engineError) {
                 isUpdating = false
-                if (result === 0) {
+                if (result === 0 && dfuUpdater.info.readBack !== "mismatch") {
                     windowStatus = "Update complete! Please power cycle your device."
                     updateComplete = true
                     return
@@ -308,13 +364,60 @@ ApplicationWindow {
                 updateComplete = false
                 updateFailed = true
                 windowStatus = ""
-                failureText = engineError !== "" ? message + "\n" + engineError : message
+                failureText = message
+                failureDetails = engineError
             }
+        }
+
+        // A file that can never be written is not offered for Start.
+        function takeFileCheck() {
+            const check = dfuUpdater.info.checkFile(fileDialog.file)
+            fileVerdict = check.verdict
+            fileReasons = check.text
+            firmwareSelected = fileVerdict !== "refused"
+            return firmwareSelected
+        }
+
+        // Starts the update with the chosen file once it can be written and a device is there;
+        // the window shows Updating only when the controller took the update on.
+        function startUpdate() {
+            if (!takeFileCheck())
+                return
+            if (!devicePresent) {
+                deviceNeeded = true
+                console.log("Start held back: no device detected")
+                return
+            }
+            console.log("Sending firmware file: ", fileDialog.file)
+            windowStatus = "Updating firmware..."
+            closeRefused = false
+            deviceNeeded = false
+            startRefused = false
+            isUpdating = true
+            dfuUpdater.updateFirmware(fileDialog.file, eraseAllMemory)
+            if (!dfuUpdater.info.updateRunning) {
+                console.log("Start refused: the controller is still busy")
+                isUpdating = false
+                windowStatus = ""
+                startRefused = true
+            }
+        }
+
+        // The same file and erase choice again, once the device is there.
+        function tryAgain() {
+            if (!devicePresent) {
+                deviceNeeded = true
+                return
+            }
+            clearFailure()
+            startUpdate()
         }
 
         function clearFailure() {
             updateFailed = false
             failureText = ""
+            failureDetails = ""
+            failurePanel.detailsShown = false
             windowStatus = ""
             progressBar.value = 0
             progressLabel.text = "0% completed (0 bytes)"
@@ -330,7 +433,12 @@ ApplicationWindow {
             updateComplete = false
             updateFailed = false
             failureText = ""
+            failureDetails = ""
             fileDescription = ""
+            fileVerdict = ""
+            fileReasons = ""
+            deviceNeeded = false
+            startRefused = false
             eraseSwitch.checked = false
             console.log("UI reset to initial state")
         }

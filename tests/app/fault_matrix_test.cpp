@@ -307,7 +307,7 @@ class FaultMatrix : public window_fixture, public ::testing::WithParamInterface<
   protected:
     // Sleeps cost no time: the flag's reports alone would wait six seconds.
     fake_clock clock;
-    const bytes image = raw_image(IMAGE_BYTES);
+    const bytes image = firmware_image(IMAGE_BYTES);
 
     // A normal update on a device of its own, through the window: the device's requests show
     // where the phase begins.
@@ -380,8 +380,9 @@ TEST_P(FaultMatrix, FailsCleanlyAndTheNextUpdateSucceeds) {
     EXPECT_TRUE(!holds_flag(*device) || holds_update(*device, image))
         << "the success flag marks an image that was not written whole";
     expectState(FAILED);
-    EXPECT_EQ(text("failureLabel"),
-              message + QLatin1Char('\n') + QString::fromStdString(c.expected.engineError));
+    EXPECT_EQ(text("failureLabel"), message);
+    EXPECT_EQ(text("failureDetails"), QString::fromStdString(c.expected.engineError));
+    EXPECT_FALSE(text("failureHeadline").isEmpty());
     screenshot(QStringLiteral("fault-%1").arg(QString::fromStdString(case_name(c))));
 
     // The fault has passed; a device that left the bus comes back as a new one. The window's
@@ -391,9 +392,7 @@ TEST_P(FaultMatrix, FailsCleanlyAndTheNextUpdateSucceeds) {
     else
         device = &plug(fast_tolvekstation());
     EXPECT_TRUE(waitForText("deviceStatus", QStringLiteral("DFU Device: Detected")));
-    click("updateButton"); // Try Again
-    expectState(FILE_CHOSEN);
-    runUpdate();
+    runUpdate(); // Try Again
     expectState(COMPLETE);
     EXPECT_TRUE(holds_update(*device, image));
 }

@@ -33,7 +33,7 @@ TEST_F(UpdateEndToEnd, FindsTheDeviceAndWritesTheChosenImageWithTheSuccessFlag) 
     waitForDetection();
     screenshot(QStringLiteral("2-device-detected"));
 
-    const bytes image = raw_image(IMAGE_SIZE);
+    const bytes image = firmware_image(IMAGE_SIZE);
     chooseFile(stored(image, "firmware.bin"));
     EXPECT_EQ(text("fileInfo"), QStringLiteral("firmware.bin (492,000 bytes)"));
     screenshot(QStringLiteral("3-file-chosen"));
@@ -55,15 +55,16 @@ TEST_F(UpdateEndToEnd, ADeviceThatLeavesHalfWayIsUpdatedWhenItComesBack) {
     leaving.leave_after_data_block = 120;
     sim::dfuse_device& first = plug(leaving);
     waitForDetection();
-    const bytes image = raw_image(IMAGE_SIZE);
+    const bytes image = firmware_image(IMAGE_SIZE);
     chooseFile(stored(image, "firmware.bin"));
     click("updateButton");
 
     EXPECT_TRUE(waitForUpdateEnd());
     EXPECT_EQ(text("updateButton"), QStringLiteral("Try Again"));
-    EXPECT_TRUE(text("failureLabel")
-                    .startsWith(QLatin1String("Firmware programming failed with error code: 74\n")))
-        << text("failureLabel").toStdString();
+    EXPECT_EQ(text("failureLabel"),
+              QStringLiteral("Firmware programming failed with error code: 74"));
+    EXPECT_EQ(text("failureHeadline"),
+              QStringLiteral("The TolvekStation PRO left the USB bus during the update."));
     EXPECT_TRUE(waitFor([this] { return deviceStatusStartsWith("DFU Device: Not Detected."); },
                         POLL_TIMEOUT_MS));
     screenshot(QStringLiteral("6-update-failed"));
@@ -72,8 +73,6 @@ TEST_F(UpdateEndToEnd, ADeviceThatLeavesHalfWayIsUpdatedWhenItComesBack) {
     sim::dfuse_device& second = plug(fast_tolvekstation());
     waitForDetection();
     click("updateButton"); // Try Again
-    EXPECT_EQ(text("updateButton"), QStringLiteral("Start Firmware Update"));
-    click("updateButton");
     EXPECT_TRUE(waitForUpdateEnd());
     EXPECT_EQ(text("deviceStatus"), QString::fromLatin1(UPDATE_COMPLETE));
     EXPECT_TRUE(holds_update(second, image));

@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <utility>
+
 sim::dfuse_config fast_tolvekstation() {
     sim::dfuse_config config = sim::tolvekstation();
     config.erase_page_ms = 1;
@@ -40,6 +42,12 @@ void window_fixture::TearDown() {
         EXPECT_TRUE(waitForUpdateEnd()) << "the update did not end";
     }
     tolvekstation_fixture::TearDown();
+}
+
+sim::dfuse_device& window_fixture::plug(sim::dfuse_config config) {
+    sim::dfuse_device& device = tolvekstation_fixture::plug(std::move(config));
+    updater.checkForDevice();
+    return device;
 }
 
 QQuickItem* window_fixture::item(const char* objectName) const {

@@ -57,6 +57,10 @@ class window_fixture : public tolvekstation_fixture {
     void SetUp() override;
     void TearDown() override;
 
+    // A new device on a new port, the previous one unplugged, and a poll that sees it, as the
+    // once-a-second poll soon would: the window starts an update only with a device detected.
+    sim::dfuse_device& plug(sim::dfuse_config config = sim::tolvekstation());
+
     QQuickItem* item(const char* objectName) const;
     // Clicks the middle of the named item with the mouse; the item must be visible.
     void click(const char* objectName);

@@ -51,7 +51,7 @@ TEST_F(Window, ShowsEachProgressReportAndCompletesOnTheSuccessFlagAtAHundred) {
          1.0, true},
     };
     plug(fast_tolvekstation());
-    chooseFile(image_file(raw_image(IMAGE_SIZE)));
+    chooseFile(image_file(firmware_image(IMAGE_SIZE)));
     click("updateButton");
     for (const report_row& row : rows) {
         SCOPED_TRACE(row.description);
@@ -69,7 +69,7 @@ TEST_F(Window, GoesFromNoFileThroughAnUpdateToCompleteAndResetsToNoFile) {
     sim::dfuse_device& device = plug(fast_tolvekstation());
     expectState(NO_FILE);
 
-    chooseFile(image_file(raw_image(IMAGE_SIZE)));
+    chooseFile(image_file(firmware_image(IMAGE_SIZE)));
     expectState(FILE_CHOSEN);
     EXPECT_EQ(text("fileInfo"), QStringLiteral("firmware.bin (492,000 bytes)"));
     click("eraseSwitch");
@@ -79,7 +79,7 @@ TEST_F(Window, GoesFromNoFileThroughAnUpdateToCompleteAndResetsToNoFile) {
     expectState(UPDATING);
     EXPECT_TRUE(waitForUpdateEnd());
     expectState(COMPLETE);
-    EXPECT_TRUE(holds_update(device, raw_image(IMAGE_SIZE)));
+    EXPECT_TRUE(holds_update(device, firmware_image(IMAGE_SIZE)));
 
     click("updateButton");
     expectState(NO_FILE);
@@ -104,7 +104,7 @@ TEST_F(Window, EraseAllMemoryDecidesHowTheUpdateErases) {
     for (const switch_row& row : rows) {
         SCOPED_TRACE(std::to_string(row.clicks) + " clicks on the switch");
         sim::dfuse_device& device = plug(fast_tolvekstation());
-        chooseFile(image_file(raw_image(IMAGE_SIZE)));
+        chooseFile(image_file(firmware_image(IMAGE_SIZE)));
         for (int i = 0; i < row.clicks; ++i)
             click("eraseSwitch");
         EXPECT_EQ(item("eraseSwitch")->property("checked").toBool(), row.eraseAll);
@@ -114,7 +114,7 @@ TEST_F(Window, EraseAllMemoryDecidesHowTheUpdateErases) {
 
         EXPECT_EQ(logged(device, dfuse_op_kind::mass_erase), row.eraseAll);
         EXPECT_EQ(logged(device, dfuse_op_kind::erase_page), !row.eraseAll);
-        EXPECT_TRUE(holds_update(device, raw_image(IMAGE_SIZE)));
+        EXPECT_TRUE(holds_update(device, firmware_image(IMAGE_SIZE)));
         click("updateButton"); // Reset
     }
 }
@@ -122,7 +122,7 @@ TEST_F(Window, EraseAllMemoryDecidesHowTheUpdateErases) {
 TEST_F(Window, AnotherFileChosenBeforeStartingIsTheOneWritten) {
     sim::dfuse_device& device = plug(fast_tolvekstation());
     const bytes first(8192, 0x5A);
-    const bytes second = raw_image(6000);
+    const bytes second = firmware_image(6000);
     chooseFile(image_file(first, "first.bin"));
     EXPECT_EQ(text("fileInfo"), QStringLiteral("first.bin (8,192 bytes)"));
     EXPECT_TRUE(visible("changeFileButton"));
@@ -172,7 +172,7 @@ TEST_F(WindowPolledByHand, StatusLineShowsEachPollOfTheController) {
 
 TEST_F(Window, RefusesToCloseWhileAnUpdateRuns) {
     plug(fast_tolvekstation());
-    chooseFile(image_file(raw_image(IMAGE_SIZE)));
+    chooseFile(image_file(firmware_image(IMAGE_SIZE)));
     EXPECT_FALSE(visible("closeWarning"));
     click("updateButton");
 
@@ -186,25 +186,28 @@ TEST_F(Window, RefusesToCloseWhileAnUpdateRuns) {
     EXPECT_FALSE(win->isVisible());
 }
 
-// The window shows why the update failed and offers another go; the fault happens once, on a
-// device that then either stays (a failed block) or is replaced (it left the bus).
-TEST_F(Window, AFailedUpdateIsShownAndTryAgainUpdatesTheNextTime) {
+// The window says what went wrong in plain words, keeps the engine's messages behind "Details" and
+// starts the same update again with Try Again once the device is there; the fault happens once,
+// on a device that then either stays (a failed block) or is replaced (it left the bus).
+TEST_F(Window, AFailedUpdateIsExplainedAndTryAgainWritesTheSameFileOnceTheDeviceIsThere) {
     struct failure_row {
         const char* what;
         void (*fault)(sim::dfuse_config&);
         bool replug;
+        const char* headline;
         const char* engineError;
     };
     const failure_row rows[] = {
         {"a block fails", [](sim::dfuse_config& c) { c.failing_data_block = 120; }, false,
+         "The device refused to write a page of its flash.",
          "DFU state(10) = dfuERROR, status(3) = Device is unable to write memory\n"
          "Failed to write whole chunk: -1 of 2048 bytes"},
         {"the device leaves the bus", [](sim::dfuse_config& c) { c.leave_after_data_block = 120; },
-         true,
+         true, "The TolvekStation PRO left the USB bus during the update.",
          "Error during download get_status: -4 (LIBUSB_ERROR_NO_DEVICE)\n"
          "Failed to write whole chunk: -4 of 2048 bytes"},
     };
-    const bytes image = raw_image(IMAGE_SIZE);
+    const bytes image = firmware_image(IMAGE_SIZE);
     for (const failure_row& row : rows) {
         SCOPED_TRACE(row.what);
         sim::dfuse_config config = fast_tolvekstation();
@@ -213,19 +216,37 @@ TEST_F(Window, AFailedUpdateIsShownAndTryAgainUpdatesTheNextTime) {
         chooseFile(image_file(image));
 
         runUpdate();
+        // The poll resumed with the update's end; the test says when the next one comes.
+        stopPolling();
 
-        EXPECT_EQ(text("failureLabel"),
-                  QStringLiteral("Firmware programming failed with error code: 74\n") +
-                      QString::fromLatin1(row.engineError));
         expectState(FAILED);
+        EXPECT_EQ(text("failureHeadline"), QString::fromLatin1(row.headline));
+        EXPECT_FALSE(text("failureAdvice").isEmpty());
+        EXPECT_EQ(text("failureLabel"),
+                  QStringLiteral("Firmware programming failed with error code: 74"));
+        EXPECT_FALSE(visible("failureDetails"));
+        click("detailsButton");
+        EXPECT_TRUE(visible("failureDetails"));
+        EXPECT_EQ(text("failureDetails"), QString::fromLatin1(row.engineError));
         EXPECT_FALSE(holds_flag(*device));
+        screenshot(QStringLiteral("failed-%1").arg(row.replug ? "left-bus" : "refused-page"));
+
+        // Until a poll has seen the device again, Try Again asks for it and calls nothing.
+        const uint32_t requests = device->requests_seen();
+        click("updateButton"); // Try Again
+        expectState(FAILED);
+        EXPECT_TRUE(visible("startPrompt"));
+        EXPECT_EQ(device->requests_seen(), requests);
+        EXPECT_TRUE(text("failureDeviceNote").startsWith(QLatin1String("Waiting")));
 
         if (row.replug)
             device = &plug(fast_tolvekstation());
+        else
+            updater.checkForDevice();
+        EXPECT_TRUE(text("failureDeviceNote").contains(QLatin1String("connected now")));
         click("updateButton"); // Try Again
-        expectState(FILE_CHOSEN);
-        EXPECT_EQ(text("fileInfo"), QStringLiteral("firmware.bin (492,000 bytes)"));
-        runUpdate();
+        expectState(UPDATING);
+        EXPECT_TRUE(waitForUpdateEnd());
         expectState(COMPLETE);
         EXPECT_TRUE(holds_update(*device, image));
         click("updateButton"); // Reset

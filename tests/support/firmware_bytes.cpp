@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +33,17 @@ bytes raw_image(size_t size) {
     bytes image(size);
     for (size_t i = 0; i < size; ++i)
         image[i] = static_cast<uint8_t>(i * 7 + 3);
+    return image;
+}
+
+bytes firmware_image(size_t size) {
+    constexpr uint32_t STACK_TOP = 0x20018000;
+    constexpr uint32_t RESET_HANDLER = 0x08000401;
+    bytes image = raw_image(size);
+    bytes vectors;
+    append_le32(vectors, STACK_TOP);
+    append_le32(vectors, RESET_HANDLER);
+    std::copy(vectors.begin(), vectors.end(), image.begin());
     return image;
 }
 

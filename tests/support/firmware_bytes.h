@@ -19,6 +19,9 @@ uint32_t le32_at(const bytes& data, size_t offset);
 // Bytes that carry no prefix signature and no suffix.
 bytes raw_image(size_t size);
 bytes concat(bytes head, const bytes& tail);
+// A raw image that begins like firmware for the TolvekStation PRO: a stack pointer at the top of
+// its RAM and an odd reset address in its flash, then raw_image's bytes (size 8 or more).
+bytes firmware_image(size_t size);
 
 struct suffix_fields {
     uint16_t bcdDevice = 0x2200;

@@ -1,0 +1,46 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+
+// What the updater found in the chosen file before writing anything: a refusal, or doubts that
+// the user confirms before Start is offered.
+Column {
+    id: panel
+
+    // "writable", "doubtful" or "refused"; empty before a file is chosen.
+    property string verdict: ""
+    property string reasons: ""
+    property alias confirmed: confirmBox.checked
+    property color refusalColor: "#ff6666"
+    property color warningColor: "#ffbf40"
+    property color textColor: "#ffffff"
+
+    spacing: 6
+    visible: verdict === "refused" || verdict === "doubtful"
+
+    Label {
+        objectName: "fileCheckText"
+        width: parent.width
+        wrapMode: Text.WordWrap
+        horizontalAlignment: Text.AlignHCenter
+        font.pixelSize: 14
+        color: panel.verdict === "refused" ? panel.refusalColor : panel.warningColor
+        text: (panel.verdict === "refused" ? qsTr("This file cannot be written.")
+                                           : qsTr("Check this file before writing it."))
+              + "\n" + panel.reasons
+    }
+
+    CheckBox {
+        id: confirmBox
+        objectName: "confirmWarning"
+        visible: panel.verdict === "doubtful"
+        anchors.horizontalCenter: parent.horizontalCenter
+        text: qsTr("Write it anyway")
+        contentItem: Text {
+            text: confirmBox.text
+            color: panel.textColor
+            font.pixelSize: 14
+            leftPadding: confirmBox.indicator.width + confirmBox.spacing
+            verticalAlignment: Text.AlignVCenter
+        }
+    }
+}
