@@ -48,10 +48,9 @@ QStringList DeviceChoice::labels() const {
     QStringList labels;
     const bool bySerial = namedBySerial();
     for (const listed_device& device : m_devices) {
-        labels << (bySerial ? QObject::tr("TolvekStation PRO, serial number %1")
-                                  .arg(QString::fromStdString(device.serial))
-                            : QObject::tr("TolvekStation PRO at USB port %1")
-                                  .arg(QString::fromStdString(device.path)));
+        labels << (bySerial
+                       ? QObject::tr("Serial number %1").arg(QString::fromStdString(device.serial))
+                       : QObject::tr("At USB port %1").arg(QString::fromStdString(device.path)));
     }
     return labels;
 }

@@ -266,7 +266,7 @@ void DFUUpdater::finishReadBack(const ReadBackResult& outcome) {
     const EngineOutput::Capture output = m_engineOutput.take();
     if (outcome.verdict == ReadBackVerdict::verified) {
         m_info.setReadBack(QStringLiteral("verified"),
-                           tr("Verified: the device holds the whole image and the success flag."));
+                           tr("Verified: the device holds the image and the success flag."));
         endUpdate(0, {});
         return;
     }

@@ -31,11 +31,10 @@ enum class failure_kind {
 // clang-format off
 // In the order of failure_kind.
 const FailureWordsText WORDS[] = {
-    {QT_TRANSLATE_NOOP("FailureWords", "The TolvekStation PRO left the USB bus during the update."),
+    {QT_TRANSLATE_NOOP("FailureWords", "The device left the USB bus during the update."),
      QT_TRANSLATE_NOOP("FailureWords", "Check the cable, put the device back into its boot loader "
                        "and click Try Again. Its firmware is incomplete until an update ends.")},
-    {QT_TRANSLATE_NOOP("FailureWords", "Several devices in their boot loader were found, and it "
-                       "was not clear which one to write."),
+    {QT_TRANSLATE_NOOP("FailureWords", "Several devices were found and none was picked."),
      QT_TRANSLATE_NOOP("FailureWords", "Pick the device to update, or unplug the others, and "
                        "click Try Again.")},
     {QT_TRANSLATE_NOOP("FailureWords", "The TolvekStation PRO was not found on the USB bus."),

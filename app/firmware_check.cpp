@@ -1,5 +1,7 @@
 #include "app/firmware_check.h"
 
+#include "dfu/crc32.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
@@ -11,11 +13,15 @@
 
 namespace {
 
-// A DFU suffix ends in "UFD", its length and a CRC; a DfuSe file begins with "DfuSe".
+// A DFU suffix: the DFU version at byte 6, "UFD" at byte 8, its length and a CRC of everything
+// before the CRC at the end. A DfuSe file begins with "DfuSe" and has DFU version 1.1a.
 constexpr int SUFFIX_BYTES = 16;
-constexpr int SUFFIX_SIGNATURE_FROM_END = 8;
+constexpr int SUFFIX_BCD_DFU_AT = 6;
+constexpr int SUFFIX_SIGNATURE_AT = 8;
+constexpr int SUFFIX_CRC_BYTES = 4;
 const QByteArray SUFFIX_SIGNATURE("UFD");
 const QByteArray DFUSE_SIGNATURE("DfuSe");
+constexpr uint16_t DFUSE_VERSION = 0x011a;
 constexpr int VECTOR_TABLE_START_BYTES = 8;
 
 QString byteCount(qint64 count) {
@@ -63,31 +69,46 @@ QString refusalOf(const QFileInfo& info, QFile& file) {
     return {};
 }
 
-QStringList containerDoubts(const QByteArray& head, const QByteArray& tail) {
-    QStringList doubts;
-    if (head.startsWith(DFUSE_SIGNATURE))
-        doubts << QObject::tr("It is a DfuSe file, a container that names its own addresses. The "
-                              "updater writes raw images: the container itself would be written "
-                              "to the start of the flash. Choose the raw .bin image instead.");
-    else if (tail.size() == SUFFIX_BYTES && tail.mid(SUFFIX_BYTES - SUFFIX_SIGNATURE_FROM_END,
-                                                     SUFFIX_SIGNATURE.size()) == SUFFIX_SIGNATURE)
-        doubts << QObject::tr("It ends in a DFU suffix. The updater writes raw images: it leaves "
-                              "a valid suffix out and writes the rest as it is.");
-    return doubts;
+// The DFU suffix at the end of the file as the engine reads it: only one whose CRC holds counts.
+struct Suffix {
+    bool valid = false;
+    uint16_t bcdDFU = 0;
+};
+
+Suffix suffixOf(const QByteArray& content) {
+    if (content.size() < SUFFIX_BYTES)
+        return {};
+    const int start = content.size() - SUFFIX_BYTES;
+    if (content.mid(start + SUFFIX_SIGNATURE_AT, SUFFIX_SIGNATURE.size()) != SUFFIX_SIGNATURE)
+        return {};
+    const auto* bytes = reinterpret_cast<const uint8_t*>(content.constData());
+    const uint32_t stored = le32At(content, content.size() - SUFFIX_CRC_BYTES);
+    const uint32_t computed = dfu_crc32_update(
+        dfu_crc32_initial, bytes, static_cast<size_t>(content.size() - SUFFIX_CRC_BYTES));
+    if (stored != computed)
+        return {};
+    return {true, static_cast<uint16_t>(bytes[start + SUFFIX_BCD_DFU_AT] |
+                                        bytes[start + SUFFIX_BCD_DFU_AT + 1] << 8)};
 }
 
-QStringList vectorTableDoubts(const QByteArray& head) {
-    if (head.size() < VECTOR_TABLE_START_BYTES)
+// A DfuSe file says where its images go; written raw, its container would land in the flash, and
+// the engine refuses that.
+bool isDfuSeFile(const QByteArray& content, const Suffix& suffix) {
+    return content.startsWith(DFUSE_SIGNATURE) || (suffix.valid && suffix.bcdDFU == DFUSE_VERSION);
+}
+
+QStringList vectorTableDoubts(const QByteArray& content) {
+    if (content.size() < VECTOR_TABLE_START_BYTES)
         return {QObject::tr("It is only %n byte(s) long, too short to begin with the vector table "
                             "that firmware starts with.",
-                            nullptr, head.size())};
+                            nullptr, content.size())};
     QStringList doubts;
-    const uint32_t stack = le32At(head, 0);
+    const uint32_t stack = le32At(content, 0);
     if (stack < DEVICE_RAM_START || stack > DEVICE_RAM_END)
         doubts << QObject::tr("Its first word, %1, is not a stack pointer inside the device's RAM "
                               "(%2 to %3).")
                       .arg(hex(stack), hex(DEVICE_RAM_START), hex(DEVICE_RAM_END));
-    const uint32_t reset = le32At(head, 4);
+    const uint32_t reset = le32At(content, 4);
     const bool thumb = (reset & 1U) != 0;
     const uint32_t target = reset & ~1U;
     if (!thumb || target < FIRMWARE_FLASH_START || target >= FIRMWARE_FLAG_ADDRESS)
@@ -106,14 +127,21 @@ FirmwareCheck checkFirmwareFile(const QString& localPath) {
     const QString refusal = refusalOf(info, file);
     if (!refusal.isEmpty())
         return refused(refusal);
-    const QByteArray head = file.read(VECTOR_TABLE_START_BYTES);
-    QByteArray tail;
-    if (file.size() >= SUFFIX_BYTES && file.seek(file.size() - SUFFIX_BYTES))
-        tail = file.read(SUFFIX_BYTES);
-    if (file.error() != QFileDevice::NoError)
+    const QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError || content.size() != file.size())
         return refused(QObject::tr("The file %1 cannot be read (%2).")
                            .arg(info.fileName(), file.errorString()));
-    const QStringList doubts = containerDoubts(head, tail) + vectorTableDoubts(head);
+    const Suffix suffix = suffixOf(content);
+    if (isDfuSeFile(content, suffix))
+        return refused(QObject::tr("%1 is a DfuSe file, a container that names its own "
+                                   "addresses. The updater writes raw images only: choose the "
+                                   "raw .bin image.")
+                           .arg(info.fileName()));
+    QStringList doubts;
+    if (suffix.valid)
+        doubts << QObject::tr("It ends in a DFU suffix. The updater writes raw images: it leaves "
+                              "the suffix out and writes the rest as it is.");
+    doubts << vectorTableDoubts(content);
     if (doubts.isEmpty())
         return {FileVerdict::writable, {}};
     return {FileVerdict::doubtful, doubts.join(QLatin1Char('\n'))};

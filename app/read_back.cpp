@@ -3,6 +3,7 @@
 #include "app/engine_vector.h"
 #include "app/firmware_check.h"
 #include "dfu/firmware_file.h"
+#include "dfu/progress.h"
 #include "engine/fatal.h"
 
 #include <QDebug>
@@ -52,6 +53,19 @@ bool upload(uint32_t address, int length, const QString& path, const QStringList
     return true;
 }
 
+// The uploads' progress is not the update's: the window's progress line keeps the update's last
+// report. Made and ended on the thread that runs the uploads, the only one using the engine then.
+class ProgressSilenced {
+  public:
+    ProgressSilenced() : m_installed(progressCallback) { register_progress_callback(nullptr); }
+    ~ProgressSilenced() { register_progress_callback(m_installed); }
+    ProgressSilenced(const ProgressSilenced&) = delete;
+    ProgressSilenced& operator=(const ProgressSilenced&) = delete;
+
+  private:
+    const progress_callback_fn m_installed;
+};
+
 } // namespace
 
 ReadBackResult compareReadBack(const QByteArray& written, const QByteArray& image,
@@ -87,6 +101,7 @@ ReadBackResult readBack(const QString& localPath, const QStringList& deviceOptio
         return {};
     QByteArray image;
     QByteArray flag;
+    const ProgressSilenced silenced;
     const bool read = upload(FIRMWARE_FLASH_START, written.size(),
                              folder.filePath(QStringLiteral("image.bin")), deviceOptions, image) &&
                       upload(FIRMWARE_FLAG_ADDRESS, FLAG_BYTES.size(),

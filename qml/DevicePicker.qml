@@ -12,7 +12,7 @@ Row {
     visible: dfuUpdater.info.deviceCount > 1
 
     Label {
-        text: qsTr("Update:")
+        text: qsTr("Device to update:")
         font.pixelSize: 16
         color: picker.textColor
         anchors.verticalCenter: parent.verticalCenter
@@ -20,7 +20,7 @@ Row {
 
     ComboBox {
         objectName: "devicePicker"
-        width: 380
+        width: 300
         model: dfuUpdater.info.deviceLabels
         currentIndex: dfuUpdater.info.chosenDevice
         onActivated: {

@@ -16,7 +16,7 @@ Column {
     property color textColor: "#ffffff"
     property color hintColor: "#cccccc"
 
-    spacing: 8
+    spacing: 4
 
     Label {
         objectName: "failureHeadline"
@@ -25,7 +25,7 @@ Column {
         width: parent.width
         wrapMode: Text.WordWrap
         horizontalAlignment: Text.AlignHCenter
-        font.pixelSize: 18
+        font.pixelSize: 17
         font.bold: true
         color: panel.failureColor
     }
@@ -78,14 +78,50 @@ Column {
         onClicked: panel.detailsShown = !panel.detailsShown
     }
 
-    Label {
-        objectName: "failureDetails"
-        text: panel.details
-        visible: panel.detailsShown && text !== ""
-        width: parent.width
-        wrapMode: Text.WrapAnywhere
-        font.family: "monospace"
-        font.pixelSize: 12
-        color: panel.hintColor
+    // Over the window rather than in the column, which has no room to grow.
+    Popup {
+        id: detailsPopup
+        objectName: "detailsPopup"
+        parent: Overlay.overlay
+        x: (parent.width - width) / 2
+        y: (parent.height - height) / 2
+        width: parent.width * 0.9
+        modal: true
+        visible: panel.detailsShown
+        onClosed: panel.detailsShown = false
+        background: Rectangle {
+            color: "#222222"
+            border.color: panel.hintColor
+            radius: 4
+        }
+
+        Column {
+            width: parent.width
+            spacing: 12
+
+            Label {
+                text: qsTr("What the engine reported")
+                font.pixelSize: 16
+                font.bold: true
+                color: panel.textColor
+            }
+
+            Label {
+                objectName: "failureDetails"
+                text: panel.details
+                width: parent.width
+                wrapMode: Text.WrapAnywhere
+                font.family: "monospace"
+                font.pixelSize: 12
+                color: panel.textColor
+            }
+
+            Button {
+                objectName: "closeDetailsButton"
+                text: qsTr("Close")
+                anchors.right: parent.right
+                onClicked: panel.detailsShown = false
+            }
+        }
     }
 }

@@ -150,7 +150,7 @@ ApplicationWindow {
             details: failureDetails
             deviceNote: devicePresent
                         ? qsTr("The TolvekStation PRO is connected now: Try Again writes the same file.")
-                        : qsTr("Waiting for the TolvekStation PRO: connect it in its boot loader to try again.")
+                        : qsTr("Waiting for the TolvekStation PRO in its boot loader...")
             failureColor: window.failureColor
             textColor: foregroundColor
             hintColor: window.hintColor
@@ -196,7 +196,9 @@ ApplicationWindow {
             text: startRefused
                   ? qsTr("The updater is still finishing the previous update. Start again in a moment.")
                   : qsTr("Connect the TolvekStation PRO in its boot loader first: the update can start as soon as it is detected.")
-            visible: !isUpdating && (startRefused || (deviceNeeded && !devicePresent))
+            // A failed update's panel says where the device is itself.
+            visible: !isUpdating && !updateFailed
+                     && (startRefused || (deviceNeeded && !devicePresent))
             width: parent.width
             wrapMode: Text.WordWrap
             horizontalAlignment: Text.AlignHCenter
@@ -388,6 +390,10 @@ ApplicationWindow {
                 console.log("Start held back: no device detected")
                 return
             }
+            if (dfuUpdater.info.updateRunning) {
+                refuseStart()
+                return
+            }
             console.log("Sending firmware file: ", fileDialog.file)
             windowStatus = "Updating firmware..."
             closeRefused = false
@@ -396,11 +402,15 @@ ApplicationWindow {
             isUpdating = true
             dfuUpdater.updateFirmware(fileDialog.file, eraseAllMemory)
             if (!dfuUpdater.info.updateRunning) {
-                console.log("Start refused: the controller is still busy")
                 isUpdating = false
                 windowStatus = ""
-                startRefused = true
+                refuseStart()
             }
+        }
+
+        function refuseStart() {
+            console.log("Start refused: the controller is still busy")
+            startRefused = true
         }
 
         // The same file and erase choice again, once the device is there.

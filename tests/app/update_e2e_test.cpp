@@ -64,7 +64,7 @@ TEST_F(UpdateEndToEnd, ADeviceThatLeavesHalfWayIsUpdatedWhenItComesBack) {
     EXPECT_EQ(text("failureLabel"),
               QStringLiteral("Firmware programming failed with error code: 74"));
     EXPECT_EQ(text("failureHeadline"),
-              QStringLiteral("The TolvekStation PRO left the USB bus during the update."));
+              QStringLiteral("The device left the USB bus during the update."));
     EXPECT_TRUE(waitFor([this] { return deviceStatusStartsWith("DFU Device: Not Detected."); },
                         POLL_TIMEOUT_MS));
     screenshot(QStringLiteral("6-update-failed"));

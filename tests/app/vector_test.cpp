@@ -185,13 +185,11 @@ TEST_F(Vectors, SeveralDevicesAreNamedInEveryCallForThePickedOne) {
         {"different serials",
          "TS0002",
          {"-S", "TS0002"},
-         {QStringLiteral("TolvekStation PRO, serial number TS0001"),
-          QStringLiteral("TolvekStation PRO, serial number TS0002")}},
+         {QStringLiteral("Serial number TS0001"), QStringLiteral("Serial number TS0002")}},
         {"equal serials",
          "TS0001",
          {"-p", "1-4"},
-         {QStringLiteral("TolvekStation PRO at USB port 1-3"),
-          QStringLiteral("TolvekStation PRO at USB port 1-4")}},
+         {QStringLiteral("At USB port 1-3"), QStringLiteral("At USB port 1-4")}},
     };
     const std::string path = stored(raw_image(5000), "firmware.bin");
     int port = 0;

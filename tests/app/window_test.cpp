@@ -203,7 +203,7 @@ TEST_F(Window, AFailedUpdateIsExplainedAndTryAgainWritesTheSameFileOnceTheDevice
          "DFU state(10) = dfuERROR, status(3) = Device is unable to write memory\n"
          "Failed to write whole chunk: -1 of 2048 bytes"},
         {"the device leaves the bus", [](sim::dfuse_config& c) { c.leave_after_data_block = 120; },
-         true, "The TolvekStation PRO left the USB bus during the update.",
+         true, "The device left the USB bus during the update.",
          "Error during download get_status: -4 (LIBUSB_ERROR_NO_DEVICE)\n"
          "Failed to write whole chunk: -4 of 2048 bytes"},
     };
@@ -225,17 +225,20 @@ TEST_F(Window, AFailedUpdateIsExplainedAndTryAgainWritesTheSameFileOnceTheDevice
         EXPECT_EQ(text("failureLabel"),
                   QStringLiteral("Firmware programming failed with error code: 74"));
         EXPECT_FALSE(visible("failureDetails"));
+        screenshot(QStringLiteral("failed-%1").arg(row.replug ? "left-bus" : "refused-page"));
         click("detailsButton");
         EXPECT_TRUE(visible("failureDetails"));
         EXPECT_EQ(text("failureDetails"), QString::fromLatin1(row.engineError));
+        screenshot(
+            QStringLiteral("failed-%1-details").arg(row.replug ? "left-bus" : "refused-page"));
+        click("closeDetailsButton");
+        EXPECT_FALSE(visible("failureDetails"));
         EXPECT_FALSE(holds_flag(*device));
-        screenshot(QStringLiteral("failed-%1").arg(row.replug ? "left-bus" : "refused-page"));
 
         // Until a poll has seen the device again, Try Again asks for it and calls nothing.
         const uint32_t requests = device->requests_seen();
         click("updateButton"); // Try Again
         expectState(FAILED);
-        EXPECT_TRUE(visible("startPrompt"));
         EXPECT_EQ(device->requests_seen(), requests);
         EXPECT_TRUE(text("failureDeviceNote").startsWith(QLatin1String("Waiting")));
 
