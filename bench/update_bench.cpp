@@ -2,7 +2,10 @@
 // PRO with flash timings of its class (20 ms to erase a 2 KiB page, 50 ms to program one) and
 // prints how the wall time compares with the time the device itself was busy plus the pauses
 // before the success-flag reports, together with the engine thread's CPU time, the USB requests
-// and the process's memory. The engine should never be what the user waits for.
+// and the process's memory. The engine should never be what the user waits for. Then it runs the
+// updater's read-back of the same image (two uploads and the comparison) and prints what it adds
+// to the update's wall time.
+#include "app/read_back.h"
 #include "dfu/clock.h"
 #include "dfu/progress.h"
 #include "engine/entry.h"
@@ -59,6 +62,41 @@ int32_t update(const std::string& path) {
     return dfumain_with_file(static_cast<int32_t>(argv.size()), argv.data(), path.c_str());
 }
 
+// The read-back may add this share of the update's wall time at most.
+constexpr double READ_BACK_SHARE_TARGET = 0.10;
+
+const char* verdictName(ReadBackVerdict verdict) {
+    switch (verdict) {
+    case ReadBackVerdict::verified:
+        return "verified";
+    case ReadBackVerdict::mismatch:
+        return "MISMATCH";
+    default:
+        return "UNVERIFIED";
+    }
+}
+
+// Returns the read-back's wall time as a share of the update's.
+double timeReadBack(const std::string& path, double updateWall) {
+    const double cpu_start = thread_cpu_seconds();
+    const auto wall_start = std::chrono::steady_clock::now();
+    ReadBackResult outcome;
+    {
+        const output_capture silent;
+        outcome = readBack(QString::fromStdString(path), {});
+    }
+    const double wall = seconds_since(wall_start);
+    const double cpu = thread_cpu_seconds() - cpu_start;
+    const double share = wall / updateWall;
+    std::printf("read-back of the %zu bytes and the success flag: %s\n", IMAGE_SIZE,
+                verdictName(outcome.verdict));
+    std::printf("  wall time                              %8.3f s\n", wall);
+    std::printf("  engine thread CPU (with libusb)        %8.3f s\n", cpu);
+    std::printf("  added to the update's wall time        %8.2f %%  (target %.0f %% or less)\n",
+                share * 100.0, READ_BACK_SHARE_TARGET * 100.0);
+    return share;
+}
+
 } // namespace
 
 int main() {
@@ -107,5 +145,6 @@ int main() {
                 rss_peak, rss_before);
     std::printf("  growth during the call                 %8.2f MiB (target %.2f MiB: image + 2)\n",
                 rss_peak - rss_before, image_mib + 2.0);
-    return result;
+    const double readBackPart = timeReadBack(path, wall);
+    return result != 0 || readBackPart > READ_BACK_SHARE_TARGET ? 1 : 0;
 }
