@@ -3,6 +3,7 @@
 #include "app/dfu_worker.h"
 #include "app/engine_vector.h"
 #include "app/failure_words.h"
+#include "app/firmware_check.h"
 #include "app/progress_bridge.h"
 #include "dfu/progress.h"
 #include "engine/call_outcome.h"
@@ -64,11 +65,6 @@ int32_t callEngineFor(const QStringList& deviceOptions, Vector (&vector)[count])
     const int32_t result = callEngineWith(arguments);
     forgetDeviceMatch();
     return result;
-}
-
-QString hexAddress(uint32_t address) {
-    return QStringLiteral("0x") +
-           QStringLiteral("%1").arg(address, 8, 16, QLatin1Char('0')).toUpper();
 }
 
 QString localPathOf(const QString& filePath) {

@@ -28,11 +28,6 @@ QString byteCount(qint64 count) {
     return QLocale(QLocale::English, QLocale::UnitedStates).toString(count);
 }
 
-QString hex(uint32_t value) {
-    return QStringLiteral("0x") +
-           QStringLiteral("%1").arg(value, 8, 16, QLatin1Char('0')).toUpper();
-}
-
 uint32_t le32At(const QByteArray& bytes, int offset) {
     uint32_t value = 0;
     for (int i = 3; i >= 0; --i)
@@ -65,7 +60,7 @@ QString refusalOf(const QFileInfo& info, QFile& file) {
                            "at most %3 fit. A larger image would reach into the page of the "
                            "success flag at %4.")
             .arg(name, byteCount(file.size()), byteCount(FIRMWARE_MAX_BYTES),
-                 hex(FIRMWARE_FLAG_ADDRESS));
+                 hexAddress(FIRMWARE_FLAG_ADDRESS));
     return {};
 }
 
@@ -107,15 +102,16 @@ QStringList vectorTableDoubts(const QByteArray& content) {
     if (stack < DEVICE_RAM_START || stack > DEVICE_RAM_END)
         doubts << QObject::tr("Its first word, %1, is not a stack pointer inside the device's RAM "
                               "(%2 to %3).")
-                      .arg(hex(stack), hex(DEVICE_RAM_START), hex(DEVICE_RAM_END));
+                      .arg(hexAddress(stack), hexAddress(DEVICE_RAM_START),
+                           hexAddress(DEVICE_RAM_END));
     const uint32_t reset = le32At(content, 4);
     const bool thumb = (reset & 1U) != 0;
     const uint32_t target = reset & ~1U;
     if (!thumb || target < FIRMWARE_FLASH_START || target >= FIRMWARE_FLAG_ADDRESS)
         doubts << QObject::tr("Its second word, %1, is not a reset address in the device's flash "
                               "(an odd address from %2 to %3).")
-                      .arg(hex(reset), hex(FIRMWARE_FLASH_START + 1),
-                           hex(FIRMWARE_FLAG_ADDRESS - 1));
+                      .arg(hexAddress(reset), hexAddress(FIRMWARE_FLASH_START + 1),
+                           hexAddress(FIRMWARE_FLAG_ADDRESS - 1));
     return doubts;
 }
 
@@ -145,4 +141,9 @@ FirmwareCheck checkFirmwareFile(const QString& localPath) {
     if (doubts.isEmpty())
         return {FileVerdict::writable, {}};
     return {FileVerdict::doubtful, doubts.join(QLatin1Char('\n'))};
+}
+
+QString hexAddress(uint32_t address) {
+    return QStringLiteral("0x") +
+           QStringLiteral("%1").arg(address, 8, 16, QLatin1Char('0')).toUpper();
 }

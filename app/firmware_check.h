@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 // What the updater can tell about a chosen file before it writes anything: whether it can ever be
 // written, and whether it looks like firmware for the TolvekStation PRO at all.
 enum class FileVerdict {
@@ -26,3 +28,6 @@ constexpr uint32_t DEVICE_RAM_START = 0x20000000;
 constexpr uint32_t DEVICE_RAM_END = 0x20018000;
 
 FirmwareCheck checkFirmwareFile(const QString& localPath);
+
+// A device address as the window writes it: 0x0807C000.
+QString hexAddress(uint32_t address);

@@ -2,6 +2,7 @@
 // thread, the progress reports on the GUI thread, the completion, the file path the engine gets,
 // the erase choice and the update log.
 #include "controller_fixture.h"
+#include "local_encoding.h"
 #include "support/engine_call.h"
 
 #include <QByteArray>
@@ -165,21 +166,6 @@ TEST_F(ControllerUpdate, EraseChoiceDecidesHowTheFlashIsErased) {
     }
 }
 
-// While it lives, Qt's local 8-bit encoding is the named one, as in a locale of that encoding;
-// Qt settles it once from the environment the program started with.
-class local_encoding {
-  public:
-    explicit local_encoding(const char* name) : previous_(QTextCodec::codecForLocale()) {
-        QTextCodec::setCodecForLocale(QTextCodec::codecForName(name));
-    }
-    ~local_encoding() { QTextCodec::setCodecForLocale(previous_); }
-    local_encoding(const local_encoding&) = delete;
-    local_encoding& operator=(const local_encoding&) = delete;
-
-  private:
-    QTextCodec* previous_;
-};
-
 // The window hands over the file dialog's URL, percent-encoded; the engine gets the file's path
 // in the local 8-bit encoding, which is how the file system names it.
 TEST_F(ControllerUpdate, AFileUrlReachesTheEngineAsALocalPathInTheLocalEncoding) {
@@ -249,6 +235,51 @@ TEST_F(ControllerUpdate, AnythingButAFileUrlReachesTheEngineUnchanged) {
                 QString::fromStdString("Could not open file " + row.given + " for reading")))
                 << done.engineError.toStdString();
         }
+    }
+}
+
+// A failure is put in words for people from the engine's messages about it; the note that a raw
+// image has no DFU suffix, which every raw image draws, is never among them.
+TEST_F(ControllerUpdate, AFailureIsPutInPlainWordsWithoutTheRawImageNote) {
+    struct case_row {
+        const char* what;
+        bool device;
+        uint32_t imageSize; // 0: no file at all
+        int result;
+        QString headline;
+        QString engineError;
+    };
+    const case_row cases[] = {
+        {"no device", false, IMAGE_SIZE, 74,
+         QStringLiteral("The TolvekStation PRO was not found on the USB bus."),
+         QStringLiteral("No DFU capable USB device available")},
+        {"no file", true, 0, 66, QStringLiteral("The firmware file could not be read."),
+         QStringLiteral("Could not open file")},
+        {"an image too large", true, FLAG_OFFSET + 1, 65,
+         QStringLiteral("The TolvekStation PRO cannot take this file."),
+         QStringLiteral("reaches into the success flag page")},
+    };
+    int run = 0;
+    for (const case_row& row : cases) {
+        SCOPED_TRACE(row.what);
+        const std::string path = files.path("image" + std::to_string(++run) + ".bin");
+        if (row.imageSize > 0)
+            write_file(path, raw_image(row.imageSize));
+        if (row.device)
+            plug();
+        else
+            unplug();
+
+        const completion done = update(QString::fromStdString(path), false);
+
+        ASSERT_TRUE(done.arrived);
+        EXPECT_EQ(done.result, row.result);
+        EXPECT_TRUE(done.engineError.contains(row.engineError)) << done.engineError.toStdString();
+        EXPECT_FALSE(done.engineError.contains(QLatin1String("suffix"), Qt::CaseInsensitive))
+            << done.engineError.toStdString();
+        EXPECT_EQ(updater.info()->failureHeadline(), row.headline);
+        EXPECT_FALSE(updater.info()->failureAdvice().isEmpty());
+        EXPECT_EQ(updater.info()->readBack(), QString());
     }
 }
 

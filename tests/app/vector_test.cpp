@@ -2,6 +2,7 @@
 // is wrapped at link time, so each call's vector is recorded before the real engine runs it
 // against simulated TolvekStations.
 #include "controller_fixture.h"
+#include "local_encoding.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -87,19 +88,6 @@ strings uploadVector(const strings& device, const std::string& range, const std:
     vector.insert(vector.end(), rest.begin(), rest.end());
     return vector;
 }
-
-class local_encoding {
-  public:
-    explicit local_encoding(const char* name) : previous_(QTextCodec::codecForLocale()) {
-        QTextCodec::setCodecForLocale(QTextCodec::codecForName(name));
-    }
-    ~local_encoding() { QTextCodec::setCodecForLocale(previous_); }
-    local_encoding(const local_encoding&) = delete;
-    local_encoding& operator=(const local_encoding&) = delete;
-
-  private:
-    QTextCodec* previous_;
-};
 
 class Vectors : public controller_fixture {
   protected:
