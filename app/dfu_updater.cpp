@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QThread>
@@ -102,6 +103,7 @@ DFUUpdater::DFUUpdater(QObject* parent)
     connect(m_pollTimer, &QTimer::timeout, this, &DFUUpdater::checkForDevice);
     m_pollTimer->start(POLL_INTERVAL_MS);
     register_progress_callback(dfu_progress_callback);
+    connect(this, &DFUUpdater::progressUpdated, m_info.progress(), &UpdateProgress::report);
 }
 
 DFUUpdater::~DFUUpdater() {
@@ -194,6 +196,7 @@ void DFUUpdater::updateFirmware(QString filePath, bool eraseAllMemory) {
     connect(worker, &DFUWorker::firmwareUpdateCompleted, this,
             [this, arguments](int result) { finishUpdate(arguments, result); });
     m_engineOutput.begin();
+    m_info.progress()->begin(QFileInfo(localFilePath).size(), eraseAllMemory);
     m_info.setUpdateRunning(true);
     m_updateThread->start();
 }
@@ -206,6 +209,7 @@ void DFUUpdater::finishUpdate(const QStringList& arguments, int result) {
     const EngineOutput::Capture output = m_engineOutput.take();
     m_info.setLogFileUrl(writeUpdateLog(arguments, result, output.text));
     m_pollTimer->start(POLL_INTERVAL_MS);
+    m_info.progress()->finish(result == 0);
     m_info.setUpdateRunning(false);
     Q_EMIT m_info.updateFinished(result, m_deviceStatus,
                                  result == 0 ? QString() : output.lastError);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/update_progress.h"
+
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -13,6 +15,7 @@ class UpdaterInfo : public QObject {
     Q_PROPERTY(QString deviceHint READ deviceHint NOTIFY deviceHintChanged)
     Q_PROPERTY(bool updateRunning READ updateRunning NOTIFY updateRunningChanged)
     Q_PROPERTY(QUrl logFileUrl READ logFileUrl NOTIFY logFileUrlChanged)
+    Q_PROPERTY(UpdateProgress* progress READ progress CONSTANT)
 
   public:
     explicit UpdaterInfo(QObject* parent = nullptr);
@@ -25,6 +28,8 @@ class UpdaterInfo : public QObject {
     // The whole engine output of the latest update; empty before the first.
     QUrl logFileUrl() const;
     void setLogFileUrl(const QUrl& url);
+    // The whole update's step, share done and time left.
+    UpdateProgress* progress() { return &m_progress; }
 
     // "name (size)" of a chosen file's URL, for the window to show before it is written.
     Q_INVOKABLE QString describeFile(const QString& fileUrl) const;
@@ -41,4 +46,5 @@ class UpdaterInfo : public QObject {
     QString m_deviceHint;
     bool m_updateRunning = false;
     QUrl m_logFileUrl;
+    UpdateProgress m_progress;
 };

@@ -114,6 +114,14 @@ ApplicationWindow {
             color: foregroundColor
         }
 
+        ProgressLine {
+            objectName: "progressLine"
+            width: parent.width
+            progress: dfuUpdater.info.progress
+            opacity: isUpdating || updateFailed ? 1 : 0
+            color: hintColor
+        }
+
         Label {
             id: failureLabel
             objectName: "failureLabel"
