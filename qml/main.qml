@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import QtQuick.Window 2.15
 import Qt.labs.platform 1.1 as Platform
 
 ApplicationWindow {
@@ -7,6 +8,9 @@ ApplicationWindow {
     visible: true
     width: 640
     height: 640
+    // Below this the window's text would be too small to read; the layout shrinks to fit down to it.
+    minimumWidth: 480
+    minimumHeight: 420
     title: qsTr("TolvekStation PRO Firmware Updater v0.1.3")
     color: backgroundColor
 
@@ -31,6 +35,36 @@ ApplicationWindow {
     property bool offerFileChange: !isUpdating && firmwareSelected && !updateComplete
     property bool offerLog: !isUpdating && (updateFailed || updateComplete)
                             && dfuUpdater.info.logFileUrl != ""
+    // Where nothing opens the log, its path is shown instead.
+    property bool logPathShown: false
+
+    // The window never starts larger than the screen's free area, whatever the scale.
+    Component.onCompleted: {
+        width = Math.min(width, Screen.desktopAvailableWidth - 16)
+        height = Math.min(height, Screen.desktopAvailableHeight - 48)
+    }
+
+    // A file dropped on the window is chosen as from the dialog, except during an update.
+    DropArea {
+        objectName: "dropArea"
+        anchors.fill: parent
+        enabled: !isUpdating
+        keys: ["text/uri-list"]
+        onDropped: {
+            if (drop.hasUrls && drop.urls.length > 0) {
+                drop.accept(Qt.CopyAction)
+                openFile(drop.urls[0])
+            }
+        }
+    }
+
+    // The file given to the program, or dropped on the window.
+    function openFile(url) {
+        if (isUpdating)
+            return
+        fileDialog.file = url
+        fileDialog.accepted()
+    }
 
     // Closing now would leave the device half-written and its update unreported.
     onClosing: {
@@ -44,11 +78,25 @@ ApplicationWindow {
     Column {
         id: layout
         objectName: "layout"
-        anchors.centerIn: parent
+        anchors.horizontalCenter: parent.horizontalCenter
+        // The logo and the status line stay where they are whatever the state: the column is
+        // placed by its height with a file chosen, and shrinks as a whole only where the window is
+        // too small for it.
+        y: Math.max(10, Math.min((parent.height - steadyHeight * scale) / 2,
+                                 parent.height - 10 - height * scale))
+        transformOrigin: Item.Top
+        scale: Math.min(1, (parent.width - 20) / logo.width,
+                        (parent.height - 20) / Math.max(steadyHeight, height))
         width: parent.width * 0.8
         spacing: 20
+        readonly property real steadyHeight: logo.height + deviceStatus.height + progressBar.height
+                                             + progressLabel.height + progressLine.height
+                                             + fileInfo.implicitHeight + updateButton.height
+                                             + changeFileButton.implicitHeight + eraseRow.height
+                                             + eraseNote.height + 9 * spacing
 
         Image {
+            id: logo
             objectName: "logo"
             source: "qrc:/Images/tolvekstation.jpg"
             width: 550
@@ -63,8 +111,23 @@ ApplicationWindow {
             objectName: "deviceStatus"
             text: windowStatus !== "" ? windowStatus : dfuUpdater.deviceStatus
             font.pixelSize: 22
-            anchors.horizontalCenter: parent.horizontalCenter
+            // Centred without its trailing dots, so that they never push the text sideways.
+            x: (parent.width - statusMetrics.advanceWidth) / 2
             color: foregroundColor
+            Accessible.role: Accessible.StatusBar
+            Accessible.name: text
+
+            TextMetrics {
+                id: statusMetrics
+                font: deviceStatus.font
+                text: deviceStatus.text.replace(/\.+$/, "")
+            }
+        }
+
+        SuccessMark {
+            objectName: "successMark"
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: updateComplete
         }
 
         Label {
@@ -87,6 +150,7 @@ ApplicationWindow {
             from: 0
             to: 1
             value: 0
+            Accessible.name: qsTr("Update progress")
             background: Rectangle {
                 anchors.fill: parent
                 color: progressBarBackgroundColor
@@ -115,6 +179,7 @@ ApplicationWindow {
         }
 
         ProgressLine {
+            id: progressLine
             objectName: "progressLine"
             width: parent.width
             progress: dfuUpdater.info.progress
@@ -132,6 +197,8 @@ ApplicationWindow {
             horizontalAlignment: Text.AlignHCenter
             font.pixelSize: 16
             color: failureColor
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: text
         }
 
         Label {
@@ -159,26 +226,26 @@ ApplicationWindow {
             color: hintColor
         }
 
-        Button {
+        ActionButton {
             id: updateButton
             objectName: "updateButton"
             width: parent.width * 0.6
             height: 50
             anchors.horizontalCenter: parent.horizontalCenter
             visible: !isUpdating
+            baseColor: buttonColor
+            textColor: buttonTextColor
+            // Return always does the next step: the button holds the keyboard focus.
+            focus: true
+            onTextChanged: forceActiveFocus()
+            onVisibleChanged: {
+                if (visible)
+                    forceActiveFocus()
+            }
             text: updateComplete ? "Reset"
                                  : updateFailed ? qsTr("Try Again")
                                                 : firmwareSelected ? "Start Firmware Update"
                                                                    : "Locate firmware.bin"
-            background: Rectangle {
-                color: buttonColor
-            }
-            contentItem: Text {
-                text: updateButton.text
-                color: buttonTextColor
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-            }
             onClicked: {
                 if (updateComplete) {
                     layout.resetUI()
@@ -196,43 +263,49 @@ ApplicationWindow {
             }
         }
 
+        // Holds the button's place while it is hidden, so that nothing below it moves.
+        Item {
+            width: 1
+            height: updateButton.height
+            visible: !updateButton.visible
+        }
+
         Row {
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 20
             visible: offerFileChange || offerLog
 
-            Button {
+            LinkButton {
                 id: changeFileButton
                 objectName: "changeFileButton"
                 text: qsTr("Choose another file")
                 visible: offerFileChange
-                flat: true
-                contentItem: Text {
-                    text: changeFileButton.text
-                    color: hintColor
-                    font.underline: true
-                    font.pixelSize: 14
-                }
+                textColor: hintColor
                 onClicked: fileDialog.open()
             }
 
-            Button {
+            LinkButton {
                 id: openLogButton
                 objectName: "openLogButton"
                 text: qsTr("Open the update log")
                 visible: offerLog
-                flat: true
-                contentItem: Text {
-                    text: openLogButton.text
-                    color: hintColor
-                    font.underline: true
-                    font.pixelSize: 14
+                textColor: hintColor
+                onClicked: {
+                    if (!Qt.openUrlExternally(dfuUpdater.info.logFileUrl))
+                        logPathShown = true
                 }
-                onClicked: Qt.openUrlExternally(dfuUpdater.info.logFileUrl)
             }
         }
 
+        LogPathField {
+            objectName: "logPath"
+            width: parent.width
+            text: dfuUpdater.info.logFileUrl.toString().replace(/^file:\/\//, "")
+            visible: logPathShown && offerLog
+        }
+
         Row {
+            id: eraseRow
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 10
 
@@ -247,6 +320,12 @@ ApplicationWindow {
                 id: eraseSwitch
                 objectName: "eraseSwitch"
                 checked: false
+                // Locked during an update; reached with Tab and changed with Space only, so that
+                // a click leaves Return on the main button.
+                enabled: !isUpdating
+                opacity: enabled ? 1 : 0.5
+                focusPolicy: Qt.TabFocus
+                Accessible.name: qsTr("Erase all memory")
                 indicator: Rectangle {
                     implicitWidth: 60
                     implicitHeight: 30
@@ -263,12 +342,31 @@ ApplicationWindow {
                         x: eraseSwitch.checked ? parent.width - width - 2 : 2
                         color: "white"
                     }
+
+                    FocusFrame {
+                        control: eraseSwitch
+                        radius: 19
+                    }
                 }
                 onCheckedChanged: {
                     eraseAllMemory = checked
                     console.log("Erase all memory: ", checked)
                 }
             }
+        }
+
+        Label {
+            id: eraseNote
+            objectName: "eraseNote"
+            text: qsTr("The whole flash memory is erased first, which takes longer.")
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            font.pixelSize: 14
+            color: hintColor
+            opacity: eraseAllMemory ? 1 : 0
+            Accessible.role: Accessible.StaticText
+            Accessible.name: opacity > 0 ? text : ""
         }
 
         Platform.FileDialog {
@@ -339,6 +437,7 @@ ApplicationWindow {
             updateFailed = false
             failureText = ""
             fileDescription = ""
+            logPathShown = false
             eraseSwitch.checked = false
             console.log("UI reset to initial state")
         }
