@@ -58,6 +58,15 @@ ApplicationWindow {
         }
     }
 
+    // Back from a dialog the window may have lost its focus item: Return goes to the main button.
+    onActiveChanged: {
+        if (active)
+            Qt.callLater(function() {
+                if (activeFocusItem === null && updateButton.visible)
+                    updateButton.forceActiveFocus()
+            })
+    }
+
     // The file given to the program, or dropped on the window.
     function openFile(url) {
         if (isUpdating)
@@ -374,7 +383,14 @@ ApplicationWindow {
             objectName: "fileDialog"
             title: "Choose a firmware file"
             nameFilters: ["Firmware Files (*.bin)"]
+            // Back to the window, so that Return goes on with the next step at once.
+            onVisibleChanged: {
+                if (!visible)
+                    window.requestActivate()
+            }
             onAccepted: {
+                // Opened again, the dialog starts where this file is.
+                folder = file.toString().replace(/\/[^\/]*$/, "")
                 if (file != "") {
                     firmwareSelected = true
                     fileDescription = dfuUpdater.info.describeFile(file)
