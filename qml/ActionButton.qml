@@ -9,6 +9,7 @@ Button {
     property color baseColor: "#333333"
     property color textColor: "#ffffff"
 
+    Accessible.name: text
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()
 

@@ -10,6 +10,7 @@ Button {
 
     flat: true
     focusPolicy: Qt.TabFocus
+    Accessible.name: text
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()
 

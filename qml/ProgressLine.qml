@@ -9,6 +9,4 @@ Label {
     horizontalAlignment: Text.AlignHCenter
     elide: Text.ElideRight
     font.pixelSize: 14
-    Accessible.role: Accessible.StaticText
-    Accessible.name: text
 }

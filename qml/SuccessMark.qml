@@ -28,7 +28,5 @@ Row {
         color: "#ffffff"
         font.pixelSize: 18
         anchors.verticalCenter: parent.verticalCenter
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
     }
 }

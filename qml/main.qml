@@ -100,7 +100,8 @@ ApplicationWindow {
         spacing: 20
         readonly property real steadyHeight: logo.height + deviceStatus.height + progressBar.height
                                              + progressLabel.height + progressLine.height
-                                             + fileInfo.implicitHeight + updateButton.height
+                                             + Math.max(fileInfo.implicitHeight, successMark.height)
+                                             + updateButton.height
                                              + changeFileButton.implicitHeight + eraseRow.height
                                              + eraseNote.height + 9 * spacing
 
@@ -123,8 +124,6 @@ ApplicationWindow {
             // Centred without its trailing dots, so that they never push the text sideways.
             x: (parent.width - statusMetrics.advanceWidth) / 2
             color: foregroundColor
-            Accessible.role: Accessible.StatusBar
-            Accessible.name: text
 
             TextMetrics {
                 id: statusMetrics
@@ -134,6 +133,7 @@ ApplicationWindow {
         }
 
         SuccessMark {
+            id: successMark
             objectName: "successMark"
             anchors.horizontalCenter: parent.horizontalCenter
             visible: updateComplete
@@ -159,7 +159,8 @@ ApplicationWindow {
             from: 0
             to: 1
             value: 0
-            Accessible.name: qsTr("Update progress")
+            // Screen readers read the share done from the name: a bar's value is not given to them.
+            Accessible.name: qsTr("Update progress: %1 %").arg(Math.round(value * 100))
             background: Rectangle {
                 anchors.fill: parent
                 color: progressBarBackgroundColor
@@ -206,8 +207,6 @@ ApplicationWindow {
             horizontalAlignment: Text.AlignHCenter
             font.pixelSize: 16
             color: failureColor
-            Accessible.role: Accessible.AlertMessage
-            Accessible.name: text
         }
 
         Label {
@@ -279,10 +278,13 @@ ApplicationWindow {
             visible: !updateButton.visible
         }
 
+        // Keeps its height with no link in it, so that the switch below stays in place.
         Row {
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 20
-            visible: offerFileChange || offerLog
+            // A column skips items of no size.
+            width: Math.max(implicitWidth, 1)
+            height: changeFileButton.implicitHeight
 
             LinkButton {
                 id: changeFileButton
@@ -374,8 +376,6 @@ ApplicationWindow {
             font.pixelSize: 14
             color: hintColor
             opacity: eraseAllMemory ? 1 : 0
-            Accessible.role: Accessible.StaticText
-            Accessible.name: opacity > 0 ? text : ""
         }
 
         Platform.FileDialog {
