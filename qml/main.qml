@@ -321,6 +321,7 @@ ApplicationWindow {
             spacing: 10
 
             Label {
+                objectName: "eraseLabel"
                 text: "Erase all memory"
                 font.pixelSize: 18
                 color: foregroundColor

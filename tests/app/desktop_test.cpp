@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -249,6 +250,9 @@ TEST_F(Desktop, FitsTheScreenAndShowsEverythingDownToItsMinimumSize) {
             EXPECT_TRUE(inside.contains(area)) << control << " is cut off";
         }
     };
+    const QRect available = win->screen()->availableGeometry();
+    EXPECT_EQ(win->width(), std::min(640, available.width() - 16));
+    EXPECT_EQ(win->height(), std::min(640, available.height() - 48));
     expectAllShown("as it opens");
     screenPicture("opened");
 

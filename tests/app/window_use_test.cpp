@@ -5,13 +5,17 @@
 #include "app/window_fixture.h"
 
 #include <QAccessible>
+#include <QColor>
 #include <QDir>
 #include <QDropEvent>
+#include <QFont>
 #include <QMimeData>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QTest>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -75,9 +79,9 @@ TEST_F(WindowInUse, NothingMovesBetweenStatesOrWithTheDots) {
     // The engine's messages can take more room than the window has: the layout then shrinks
     // rather than cut them off.
     const QQuickItem* failure = item("failureLabel");
-    EXPECT_TRUE(QRectF(0, 0, win->width(), win->height())
-                    .contains(failure->mapRectToScene(
-                        QRectF(0, 0, failure->width(), failure->height()))));
+    EXPECT_TRUE(
+        QRectF(0, 0, win->width(), win->height())
+            .contains(failure->mapRectToScene(QRectF(0, 0, failure->width(), failure->height()))));
 
     plug(fast_tolvekstation());
     click("updateButton"); // Try Again
@@ -151,7 +155,8 @@ TEST_F(WindowInUse, EveryControlAndChangingTextHasARoleAndAName) {
     };
     const auto expectAccessible = [&](const accessible_row& row) {
         SCOPED_TRACE(row.objectName);
-        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(item(row.objectName));
+        QAccessibleInterface* accessible =
+            QAccessible::queryAccessibleInterface(item(row.objectName));
         ASSERT_NE(accessible, nullptr);
         EXPECT_EQ(accessible->role(), row.role);
         EXPECT_EQ(accessible->text(QAccessible::Name), QString::fromUtf8(row.name));
@@ -188,6 +193,102 @@ TEST_F(WindowInUse, EveryControlAndChangingTextHasARoleAndAName) {
     };
     for (const accessible_row& row : failed)
         expectAccessible(row);
+}
+
+// The window's look as it was drawn first, in one table: size, title, colours, font sizes, the
+// logo, the button, the switch and the progress bar in each state.
+TEST_F(WindowInUse, KeepsItsLook) {
+    struct look_row {
+        const char* objectName; // null: the window
+        const char* property;   // a path of properties, such as "background.color"
+        QVariant expected;
+    };
+    const QRect screen = win->screen()->availableGeometry();
+    const double columnWidth = win->width() * 0.8;
+    // clang-format off
+    const look_row looks[] = {
+        {nullptr,          "width",                640},
+        {nullptr,          "height",               std::min(640, screen.height() - 48)},
+        {nullptr,          "title",                "TolvekStation PRO Firmware Updater v0.1.3"},
+        {nullptr,          "color",                QColor("#000000")},
+        {nullptr,          "backgroundColor",      QColor("#000000")},
+        {nullptr,          "foregroundColor",      QColor("#ffffff")},
+        {nullptr,          "buttonColor",          QColor("#333333")},
+        {nullptr,          "buttonTextColor",      QColor("#ffffff")},
+        {"layout",         "width",                columnWidth},
+        {"layout",         "spacing",              20.0},
+        {"logo",           "width",                550.0},
+        {"logo",           "height",               125.0},
+        {"logo",           "source",               QUrl("qrc:/Images/tolvekstation.jpg")},
+        {"logo",           "fillMode",             1}, // PreserveAspectFit
+        {"logo",           "smooth",               true},
+        {"deviceStatus",   "font.pixelSize",       22},
+        {"deviceStatus",   "color",                QColor("#ffffff")},
+        {"progressLabel",  "font.pixelSize",       16},
+        {"progressLabel",  "text",                 "0% completed (0 bytes)"},
+        {"eraseLabel",     "font.pixelSize",       18},
+        {"eraseLabel",     "color",                QColor("#ffffff")},
+        {"progressBar",    "width",                columnWidth},
+        {"progressBar",    "height",               15.0},
+        {"progressBar",    "background.radius",    4.0},
+        {"updateButton",   "width",                columnWidth * 0.6},
+        {"updateButton",   "height",               50.0},
+        {"updateButton",   "background.color",     QColor("#333333")},
+        {"updateButton",   "contentItem.color",    QColor("#ffffff")},
+        {"eraseSwitch",    "checked",              false},
+        {"eraseSwitch",    "indicator.width",      60.0},
+        {"eraseSwitch",    "indicator.height",     30.0},
+        {"eraseSwitch",    "indicator.radius",     15.0},
+        {"eraseSwitch",    "indicator.color",      QColor("#cccccc")},
+    };
+    // clang-format on
+    const auto lookOf = [this](const look_row& row) {
+        QObject* object = row.objectName ? static_cast<QObject*>(item(row.objectName)) : win;
+        const QStringList path = QString::fromLatin1(row.property).split('.');
+        if (path.first() == QLatin1String("font"))
+            return QVariant(object->property("font").value<QFont>().pixelSize());
+        for (int i = 0; object && i + 1 < path.size(); ++i)
+            object = object->property(path[i].toLatin1()).value<QObject*>();
+        return object ? object->property(path.last().toLatin1()) : QVariant();
+    };
+    for (const look_row& row : looks) {
+        SCOPED_TRACE(std::string(row.objectName ? row.objectName : "window") + " " + row.property);
+        const QVariant look = lookOf(row);
+        if (row.expected.type() == QVariant::Double)
+            EXPECT_DOUBLE_EQ(look.toDouble(), row.expected.toDouble());
+        else
+            EXPECT_EQ(look.toString(), row.expected.toString());
+    }
+
+    // The switch's knob: 26 pixels, white, 2 pixels from the left when off and 32 when on.
+    const QQuickItem* indicator = item("eraseSwitch")->property("indicator").value<QQuickItem*>();
+    const QQuickItem* knob = indicator->childItems().first();
+    EXPECT_DOUBLE_EQ(knob->width(), 26.0);
+    EXPECT_EQ(knob->property("color").value<QColor>(), QColor("white"));
+    EXPECT_DOUBLE_EQ(knob->x(), 2.0);
+    click("eraseSwitch");
+    EXPECT_DOUBLE_EQ(knob->x(), 32.0);
+    EXPECT_EQ(indicator->property("color").value<QColor>(), QColor("#AA0000"));
+    click("eraseSwitch");
+
+    // The bar: in the window's background outside an update, shown while one runs.
+    const auto barBackground = [this] {
+        return item("progressBar")
+            ->property("background")
+            .value<QQuickItem*>()
+            ->property("color")
+            .value<QColor>();
+    };
+    EXPECT_EQ(barBackground(), QColor("black"));
+    EXPECT_EQ(progressBarColor(), QColor("black"));
+    plug(fast_tolvekstation());
+    chooseFile(stored(raw_image(IMAGE_SIZE), "firmware.bin"));
+    click("updateButton");
+    EXPECT_EQ(barBackground(), QColor("#444444"));
+    EXPECT_EQ(progressBarColor(), QColor("#1e90ff"));
+    EXPECT_TRUE(waitForUpdateEnd());
+    EXPECT_EQ(barBackground(), QColor("black"));
+    EXPECT_EQ(progressBarColor(), QColor("black"));
 }
 
 } // namespace
