@@ -59,8 +59,8 @@ class Desktop : public window_fixture {
     void type(const std::string& text) {
         xdotool({"type", "--delay", "15", QString::fromStdString(text)});
     }
-    // A real click of the pointer in the middle of the named item.
-    void pointerClick(const char* objectName) {
+    // The pointer moved over the middle of the named item.
+    void pointerOver(const char* objectName) {
         const QQuickItem* target = item(objectName);
         ASSERT_NE(target, nullptr);
         const QPoint middle = win->mapToGlobal(
@@ -68,7 +68,12 @@ class Desktop : public window_fixture {
         // xdotool speaks the screen's pixels; Qt's positions are scaled.
         const qreal ratio = win->devicePixelRatio();
         xdotool({"mousemove", "--sync", QString::number(qRound(middle.x() * ratio)),
-                 QString::number(qRound(middle.y() * ratio)), "click", "1"});
+                 QString::number(qRound(middle.y() * ratio))});
+    }
+    // A real click of the pointer in the middle of the named item.
+    void pointerClick(const char* objectName) {
+        pointerOver(objectName);
+        xdotool({"click", "1"});
     }
 
     QFileDialog* shownDialog() const {
@@ -263,6 +268,45 @@ TEST_F(Desktop, FitsTheScreenAndShowsEverythingDownToItsMinimumSize) {
     EXPECT_TRUE(waitFor([&] { return win->height() == win->minimumHeight(); }, POLL_TIMEOUT_MS));
     expectAllShown("at its minimum");
     screenPicture("minimum-size");
+}
+
+// The pointer over a button lightens it and a press darkens it; a link brightens under it.
+TEST_F(Desktop, ButtonsAndLinksShowHoverAndPress) {
+    struct pointer_row {
+        const char* objectName;
+        const char* colourOf; // the item whose colour changes
+        const char* rest;
+        const char* hovered;
+        const char* pressed;
+    };
+    chooseFile(path);
+    const pointer_row rows[] = {
+        {"updateButton", "background", "#333333", "#474747", "#202020"},
+        {"changeFileButton", "contentItem", "#cccccc", "#ffffff", "#929292"},
+    };
+    for (const pointer_row& row : rows) {
+        SCOPED_TRACE(row.objectName);
+        QQuickItem* control = item(row.objectName);
+        const auto colour = [&] {
+            return control->property(row.colourOf)
+                .value<QQuickItem*>()
+                ->property("color")
+                .value<QColor>()
+                .name();
+        };
+        xdotool({"mousemove", "--sync", "0", "0"});
+        EXPECT_EQ(colour(), QLatin1String(row.rest));
+        pointerOver(row.objectName);
+        EXPECT_TRUE(
+            waitFor([&] { return colour() == QLatin1String(row.hovered); }, POLL_TIMEOUT_MS))
+            << colour().toStdString();
+        xdotool({"mousedown", "1"});
+        EXPECT_EQ(colour(), QLatin1String(row.pressed));
+        screenPicture(QStringLiteral("pressed-") + row.objectName);
+        // Let go elsewhere, so that nothing is clicked.
+        xdotool({"mousemove", "--sync", "0", "0", "mouseup", "1"});
+        EXPECT_EQ(colour(), QLatin1String(row.rest));
+    }
 }
 
 } // namespace
