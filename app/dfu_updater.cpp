@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QThread>
@@ -120,6 +121,7 @@ DFUUpdater::DFUUpdater(QObject* parent)
     connect(m_pollTimer, &QTimer::timeout, this, &DFUUpdater::checkForDevice);
     m_pollTimer->start(POLL_INTERVAL_MS);
     register_progress_callback(dfu_progress_callback);
+    connect(this, &DFUUpdater::progressUpdated, m_info.progress(), &UpdateProgress::report);
 }
 
 DFUUpdater::~DFUUpdater() {
@@ -219,6 +221,7 @@ void DFUUpdater::updateFirmware(QString filePath, bool eraseAllMemory) {
     connect(worker, &DFUWorker::firmwareUpdateCompleted, this,
             [this, arguments](int result) { finishUpdate(arguments, result); });
     m_engineOutput.begin();
+    m_info.progress()->begin(QFileInfo(localFilePath).size(), eraseAllMemory);
     m_info.setUpdateRunning(true);
     m_updateThread->start();
 }
@@ -289,6 +292,7 @@ void DFUUpdater::finishReadBack(const ReadBackResult& outcome) {
 void DFUUpdater::endUpdate(int result, const QString& engineError) {
     forgetDeviceMatch();
     m_pollTimer->start(POLL_INTERVAL_MS);
+    m_info.progress()->finish(result == 0);
     m_info.setUpdateRunning(false);
     Q_EMIT m_info.updateFinished(result, m_deviceStatus, engineError);
 }

@@ -2,6 +2,7 @@
 
 #include "app/dfu_updater.h"
 #include "app/progress_bridge.h"
+#include "app/window_extras.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -18,6 +19,7 @@ void initUpdaterResources() {
 void nameApplication() {
     QCoreApplication::setApplicationName(QStringLiteral("TolvekUpdate"));
     QCoreApplication::setApplicationVersion(QStringLiteral("0.1.3"));
+    setDesktopIdentity();
 }
 
 QString installFirstTranslation(QCoreApplication& application, QTranslator& translator,
@@ -34,6 +36,7 @@ QString installFirstTranslation(QCoreApplication& application, QTranslator& tran
 
 void loadWindow(QQmlApplicationEngine& engine, DFUUpdater& updater, const QUrl& url) {
     engine.rootContext()->setContextProperty(QStringLiteral("dfuUpdater"), &updater);
+    tidyFileDialogs(engine);
     engine.load(url);
 }
 
@@ -61,5 +64,6 @@ int runUpdater(int argc, char** argv, const QString& windowUrl) {
         },
         Qt::QueuedConnection);
     loadWindow(engine, updater, url);
+    openFileArgument(engine, QCoreApplication::arguments());
     return application.exec();
 }

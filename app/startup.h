@@ -16,7 +16,8 @@ inline constexpr char WINDOW_URL[] = "qrc:/TolvekUpdate/main.qml";
 // calls it before the application object uses them.
 void initUpdaterResources();
 
-// Names the application as its data directory and its update log know it.
+// Names the application as its data directory and its update log know it, and as desktops show
+// it: its icon and its desktop entry.
 void nameApplication();
 
 // Loads the first of ":/i18n/TolvekUpdate_<locale>" that exists for the given UI languages, in

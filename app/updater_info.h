@@ -2,6 +2,7 @@
 
 #include "app/device_choice.h"
 #include "app/failure_words.h"
+#include "app/update_progress.h"
 
 #include <QObject>
 #include <QString>
@@ -27,6 +28,7 @@ class UpdaterInfo : public QObject {
     Q_PROPERTY(QString readBackText READ readBackText NOTIFY readBackChanged)
     Q_PROPERTY(QString failureHeadline READ failureHeadline NOTIFY failureWordsChanged)
     Q_PROPERTY(QString failureAdvice READ failureAdvice NOTIFY failureWordsChanged)
+    Q_PROPERTY(UpdateProgress* progress READ progress CONSTANT)
 
   public:
     explicit UpdaterInfo(QObject* parent = nullptr);
@@ -39,6 +41,8 @@ class UpdaterInfo : public QObject {
     // The whole engine output of the latest update; empty before the first.
     QUrl logFileUrl() const;
     void setLogFileUrl(const QUrl& url);
+    // The whole update's step, share done and time left.
+    UpdateProgress* progress() { return &m_progress; }
 
     // The TolvekStations of the latest poll and the one picked for the next operation.
     int deviceCount() const;
@@ -85,4 +89,5 @@ class UpdaterInfo : public QObject {
     QString m_readBack;
     QString m_readBackText;
     FailureWords m_failureWords;
+    UpdateProgress m_progress;
 };

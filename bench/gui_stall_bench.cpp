@@ -5,11 +5,14 @@
 //   the median and maximum duration of one call with the TolvekStation present and absent.
 // - The update: a full 492000-byte update started with the window's button runs on a worker
 //   thread. A 1 ms timer on the GUI thread records the longest gap between its ticks while the
-//   update runs, next to the same figure for an idle window as the baseline.
+//   update runs, next to the same figure for an idle window as the baseline. The window's progress
+//   line updates all along; its time left is sampled with every report and compared, once the
+//   update has ended, with the time that was really left at 10 %, 50 % and 90 % of the update.
 // Prints figures only; it never fails on them.
 #include "app/dfu_updater.h"
 #include "app/progress_bridge.h"
 #include "app/startup.h"
+#include "app/update_progress.h"
 #include "other_devices.h"
 #include "sim/bus.h"
 #include "sim/dfuse_device.h"
@@ -31,6 +34,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -119,6 +123,41 @@ void print_heartbeat(const char* what, const heartbeat& beat, double seconds) {
                 beat.longest_ms(), beat.over_frame(), FRAME_MS, beat.ticks(), seconds);
 }
 
+struct time_left_sample {
+    double at_s;
+    double shown_s; // -1 while the line is still estimating
+};
+
+// The sample last taken at or before `at_s`.
+time_left_sample sample_at(const std::vector<time_left_sample>& samples, double at_s) {
+    time_left_sample found{0, -1};
+    for (const time_left_sample& sample : samples) {
+        if (sample.at_s > at_s)
+            break;
+        found = sample;
+    }
+    return found;
+}
+
+void print_time_left_errors(const std::vector<time_left_sample>& samples, double end_s) {
+    std::printf("Time left shown by the progress line against the time really left:\n");
+    for (const double share : {0.10, 0.50, 0.90}) {
+        const double at_s = end_s * share;
+        const time_left_sample sample = sample_at(samples, at_s);
+        const double true_left_s = end_s - at_s;
+        if (sample.shown_s < 0) {
+            std::printf("  at %3.0f %% (%5.1f s)  still estimating, %5.1f s left\n", share * 100,
+                        at_s, true_left_s);
+            continue;
+        }
+        // The shown figure counts down from the moment it was taken.
+        const double shown_now_s = sample.shown_s - (at_s - sample.at_s);
+        std::printf("  at %3.0f %% (%5.1f s)  shown %5.1f s, really %5.1f s left: error %5.1f %%\n",
+                    share * 100, at_s, shown_now_s, true_left_s,
+                    100.0 * std::abs(shown_now_s - true_left_s) / true_left_s);
+    }
+}
+
 void run_for(int milliseconds) {
     QEventLoop loop;
     QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
@@ -191,7 +230,18 @@ int main(int argc, char** argv) {
                          result = updateResult;
                          finished.quit();
                      });
+    std::vector<time_left_sample> samples;
     const auto start = std::chrono::steady_clock::now();
+    double end_s = 0;
+    UpdateProgress* progress = updater.info()->progress();
+    QObject::connect(progress, &UpdateProgress::changed, [&] {
+        samples.push_back({seconds_since(start), progress->secondsLeft()});
+    });
+    // The update is over for the user when the window shows it complete.
+    QObject::connect(&updater, &DFUUpdater::progressUpdated, [&](const QString& description) {
+        if (description == QLatin1String("Success flag written!"))
+            end_s = seconds_since(start);
+    });
     {
         const output_capture silent;
         beat.start();
@@ -204,5 +254,6 @@ int main(int argc, char** argv) {
     const double seconds = seconds_since(start);
     print_heartbeat("update running", beat, seconds);
     std::printf("  update result %d after %.1f s\n", result, seconds);
+    print_time_left_errors(samples, end_s);
     return 0;
 }

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import QtQuick.Window 2.15
 import Qt.labs.platform 1.1 as Platform
 
 ApplicationWindow {
@@ -7,6 +8,9 @@ ApplicationWindow {
     visible: true
     width: 640
     height: 640
+    // Below this the window's text would be too small to read; the layout shrinks to fit down to it.
+    minimumWidth: 480
+    minimumHeight: 420
     title: qsTr("TolvekStation PRO Firmware Updater v0.1.3")
     color: backgroundColor
 
@@ -39,6 +43,45 @@ ApplicationWindow {
     property bool offerFileChange: !isUpdating && firmwareSelected && !updateComplete
     property bool offerLog: !isUpdating && (updateFailed || updateComplete)
                             && dfuUpdater.info.logFileUrl != ""
+    // Where nothing opens the log, its path is shown instead.
+    property bool logPathShown: false
+
+    // The window never starts larger than the screen's free area, whatever the scale.
+    Component.onCompleted: {
+        width = Math.min(width, Screen.desktopAvailableWidth - 16)
+        height = Math.min(height, Screen.desktopAvailableHeight - 48)
+    }
+
+    // A file dropped on the window is chosen as from the dialog, except during an update.
+    DropArea {
+        objectName: "dropArea"
+        anchors.fill: parent
+        enabled: !isUpdating
+        keys: ["text/uri-list"]
+        onDropped: {
+            if (drop.hasUrls && drop.urls.length > 0) {
+                drop.accept(Qt.CopyAction)
+                openFile(drop.urls[0])
+            }
+        }
+    }
+
+    // Back from a dialog the window may have lost its focus item: Return goes to the main button.
+    onActiveChanged: {
+        if (active)
+            Qt.callLater(function() {
+                if (activeFocusItem === null && updateButton.visible)
+                    updateButton.forceActiveFocus()
+            })
+    }
+
+    // The file given to the program, or dropped on the window.
+    function openFile(url) {
+        if (isUpdating)
+            return
+        fileDialog.file = url
+        fileDialog.accepted()
+    }
 
     // Closing now would leave the device half-written and its update unreported.
     onClosing: {
@@ -52,11 +95,26 @@ ApplicationWindow {
     Column {
         id: layout
         objectName: "layout"
-        anchors.centerIn: parent
+        anchors.horizontalCenter: parent.horizontalCenter
+        // The logo and the status line stay where they are whatever the state: the column is
+        // placed by its height with a file chosen, and shrinks as a whole only where the window is
+        // too small for it.
+        y: Math.max(10, Math.min((parent.height - steadyHeight * scale) / 2,
+                                 parent.height - 10 - height * scale))
+        transformOrigin: Item.Top
+        scale: Math.min(1, (parent.width - 20) / logo.width,
+                        (parent.height - 20) / Math.max(steadyHeight, height))
         width: parent.width * 0.8
         spacing: 20
+        readonly property real steadyHeight: logo.height + deviceStatus.height + progressBar.height
+                                             + progressLabel.height + progressLine.height
+                                             + Math.max(fileInfo.implicitHeight, successMark.height)
+                                             + updateButton.height
+                                             + changeFileButton.implicitHeight + eraseRow.height
+                                             + eraseNote.height + 9 * spacing
 
         Image {
+            id: logo
             objectName: "logo"
             source: "qrc:/Images/tolvekstation.jpg"
             width: 550
@@ -71,8 +129,22 @@ ApplicationWindow {
             objectName: "deviceStatus"
             text: windowStatus !== "" ? windowStatus : dfuUpdater.deviceStatus
             font.pixelSize: 22
-            anchors.horizontalCenter: parent.horizontalCenter
+            // Centred without its trailing dots, so that they never push the text sideways.
+            x: (parent.width - statusMetrics.advanceWidth) / 2
             color: foregroundColor
+
+            TextMetrics {
+                id: statusMetrics
+                font: deviceStatus.font
+                text: deviceStatus.text.replace(/\.+$/, "")
+            }
+        }
+
+        SuccessMark {
+            id: successMark
+            objectName: "successMark"
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: updateComplete
         }
 
         Label {
@@ -101,6 +173,8 @@ ApplicationWindow {
             from: 0
             to: 1
             value: 0
+            // Screen readers read the share done from the name: a bar's value is not given to them.
+            Accessible.name: qsTr("Update progress: %1 %").arg(Math.round(value * 100))
             background: Rectangle {
                 anchors.fill: parent
                 color: progressBarBackgroundColor
@@ -126,6 +200,15 @@ ApplicationWindow {
             anchors.horizontalCenter: parent.horizontalCenter
             opacity: isUpdating || updateFailed ? 1 : 0
             color: foregroundColor
+        }
+
+        ProgressLine {
+            id: progressLine
+            objectName: "progressLine"
+            width: parent.width
+            progress: dfuUpdater.info.progress
+            opacity: isUpdating || updateFailed ? 1 : 0
+            color: hintColor
         }
 
         Label {
@@ -206,7 +289,7 @@ ApplicationWindow {
             color: hintColor
         }
 
-        Button {
+        ActionButton {
             id: updateButton
             objectName: "updateButton"
             width: parent.width * 0.6
@@ -219,19 +302,19 @@ ApplicationWindow {
                      && (updateComplete || updateFailed || !firmwareSelected
                          || fileVerdict !== "doubtful" || fileCheck.confirmed)
             opacity: enabled ? 1 : 0.4
+            baseColor: buttonColor
+            textColor: buttonTextColor
+            // Return always does the next step: the button holds the keyboard focus.
+            focus: true
+            onTextChanged: forceActiveFocus()
+            onVisibleChanged: {
+                if (visible)
+                    forceActiveFocus()
+            }
             text: updateComplete ? "Reset"
                                  : updateFailed ? qsTr("Try Again")
                                                 : firmwareSelected ? "Start Firmware Update"
                                                                    : "Locate firmware.bin"
-            background: Rectangle {
-                color: buttonColor
-            }
-            contentItem: Text {
-                text: updateButton.text
-                color: buttonTextColor
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-            }
             onClicked: {
                 if (updateComplete) {
                     layout.resetUI()
@@ -245,47 +328,57 @@ ApplicationWindow {
             }
         }
 
+        // Holds the button's place while it is hidden, so that nothing below it moves.
+        Item {
+            width: 1
+            height: updateButton.height
+            visible: !updateButton.visible
+        }
+
+        // Keeps its height with no link in it, so that the switch below stays in place.
         Row {
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 20
-            visible: offerFileChange || offerLog
+            // A column skips items of no size.
+            width: Math.max(implicitWidth, 1)
+            height: changeFileButton.implicitHeight
 
-            Button {
+            LinkButton {
                 id: changeFileButton
                 objectName: "changeFileButton"
                 text: qsTr("Choose another file")
                 visible: offerFileChange
-                flat: true
-                contentItem: Text {
-                    text: changeFileButton.text
-                    color: hintColor
-                    font.underline: true
-                    font.pixelSize: 14
-                }
+                textColor: hintColor
                 onClicked: fileDialog.open()
             }
 
-            Button {
+            LinkButton {
                 id: openLogButton
                 objectName: "openLogButton"
                 text: qsTr("Open the update log")
                 visible: offerLog
-                flat: true
-                contentItem: Text {
-                    text: openLogButton.text
-                    color: hintColor
-                    font.underline: true
-                    font.pixelSize: 14
+                textColor: hintColor
+                onClicked: {
+                    if (!Qt.openUrlExternally(dfuUpdater.info.logFileUrl))
+                        logPathShown = true
                 }
-                onClicked: Qt.openUrlExternally(dfuUpdater.info.logFileUrl)
             }
         }
 
+        LogPathField {
+            objectName: "logPath"
+            width: parent.width
+            text: dfuUpdater.info.logFileUrl.toString().replace(/^file:\/\//, "")
+            visible: logPathShown && offerLog
+        }
+
         Row {
+            id: eraseRow
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 10
 
             Label {
+                objectName: "eraseLabel"
                 text: "Erase all memory"
                 font.pixelSize: 18
                 color: foregroundColor
@@ -296,6 +389,12 @@ ApplicationWindow {
                 id: eraseSwitch
                 objectName: "eraseSwitch"
                 checked: false
+                // Locked during an update; reached with Tab and changed with Space only, so that
+                // a click leaves Return on the main button.
+                enabled: !isUpdating
+                opacity: enabled ? 1 : 0.5
+                focusPolicy: Qt.TabFocus
+                Accessible.name: qsTr("Erase all memory")
                 indicator: Rectangle {
                     implicitWidth: 60
                     implicitHeight: 30
@@ -312,6 +411,11 @@ ApplicationWindow {
                         x: eraseSwitch.checked ? parent.width - width - 2 : 2
                         color: "white"
                     }
+
+                    FocusFrame {
+                        control: eraseSwitch
+                        radius: 19
+                    }
                 }
                 onCheckedChanged: {
                     eraseAllMemory = checked
@@ -320,12 +424,31 @@ ApplicationWindow {
             }
         }
 
+        Label {
+            id: eraseNote
+            objectName: "eraseNote"
+            text: qsTr("The whole flash memory is erased first, which takes longer.")
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            font.pixelSize: 14
+            color: hintColor
+            opacity: eraseAllMemory ? 1 : 0
+        }
+
         Platform.FileDialog {
             id: fileDialog
             objectName: "fileDialog"
             title: "Choose a firmware file"
             nameFilters: ["Firmware Files (*.bin)"]
+            // Back to the window, so that Return goes on with the next step at once.
+            onVisibleChanged: {
+                if (!visible)
+                    window.requestActivate()
+            }
             onAccepted: {
+                // Opened again, the dialog starts where this file is.
+                folder = file.toString().replace(/\/[^\/]*$/, "")
                 if (file != "") {
                     layout.clearFailure()
                     fileCheck.confirmed = false
@@ -449,6 +572,7 @@ ApplicationWindow {
             fileReasons = ""
             deviceNeeded = false
             startRefused = false
+            logPathShown = false
             eraseSwitch.checked = false
             console.log("UI reset to initial state")
         }

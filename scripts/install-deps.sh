@@ -12,6 +12,7 @@ packages=(
     qml-module-qtquick2 qml-module-qtquick-controls2 qml-module-qtquick-templates2
     qml-module-qtquick-window2 qml-module-qtquick-layouts qml-module-qt-labs-platform
     fonts-dejavu-core
+    xvfb xauth x11-utils xdotool openbox
     clang libclang-rt-dev llvm
 )
 

@@ -65,6 +65,51 @@ TEST_F(Window, ShowsEachProgressReportAndCompletesOnTheSuccessFlagAtAHundred) {
     }
 }
 
+// The line for the whole update goes through its steps in order, with both erase choices; the
+// time left itself is followed on a set clock (the progress line's own tests) and at the device's
+// timings (the GUI stall benchmark).
+TEST_F(Window, ProgressLineGoesThroughTheStepsOfTheUpdate) {
+    struct steps_row {
+        bool eraseAll;
+        std::vector<QString> steps;
+    };
+    const steps_row rows[] = {
+        {false,
+         {"Step 1 of 3: Erasing", "Step 2 of 3: Writing", "Step 3 of 3: Storing the success flag",
+          "All 3 steps done"}},
+        {true,
+         {"Step 1 of 3: Erasing all memory", "Step 2 of 3: Writing",
+          "Step 3 of 3: Storing the success flag", "All 3 steps done"}},
+    };
+    for (const steps_row& row : rows) {
+        SCOPED_TRACE(row.eraseAll ? "erasing all memory" : "erasing page by page");
+        plug(fast_tolvekstation());
+        chooseFile(image_file(raw_image(IMAGE_SIZE)));
+        if (row.eraseAll)
+            click("eraseSwitch");
+        std::vector<QString> seen;
+        const QMetaObject::Connection following =
+            QObject::connect(updater.info()->progress(), &UpdateProgress::changed, [&] {
+                const QString step = text("progressLine").section(QStringLiteral(" \u00b7"), 0, 0);
+                if (seen.empty() || seen.back() != step)
+                    seen.push_back(step);
+            });
+        runUpdate();
+        QObject::disconnect(following);
+
+        std::vector<QString> steps;
+        for (const QString& step : seen) {
+            // The pauses of the flag phase are said in brackets after the step's name.
+            const QString name = step.section(QStringLiteral(" ("), 0, 0);
+            if (steps.empty() || steps.back() != name)
+                steps.push_back(name);
+        }
+        EXPECT_EQ(steps, row.steps);
+        EXPECT_EQ(item("progressLine")->opacity(), 0.0);
+        click("updateButton"); // Reset
+    }
+}
+
 TEST_F(Window, GoesFromNoFileThroughAnUpdateToCompleteAndResetsToNoFile) {
     sim::dfuse_device& device = plug(fast_tolvekstation());
     expectState(NO_FILE);

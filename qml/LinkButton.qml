@@ -1,0 +1,29 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+
+// A link-like button: underlined text that brightens under the pointer and dims while pressed.
+// Reached with Tab; a click leaves the keyboard focus where it was, on the window's main button.
+Button {
+    id: control
+
+    property color textColor: "#cccccc"
+
+    flat: true
+    focusPolicy: Qt.TabFocus
+    Accessible.name: text
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
+
+    background: Item {
+        FocusFrame {
+            control: control
+        }
+    }
+    contentItem: Text {
+        text: control.text
+        color: control.down ? Qt.darker(control.textColor, 1.4)
+                            : control.hovered ? "#ffffff" : control.textColor
+        font.underline: true
+        font.pixelSize: 14
+    }
+}

@@ -1,0 +1,27 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+
+// The update log's path where no program opens it: selected, so that it can be copied at once.
+TextField {
+    id: field
+
+    readOnly: true
+    selectByMouse: true
+    horizontalAlignment: TextInput.AlignHCenter
+    font.pixelSize: 14
+    color: "#ffffff"
+    selectionColor: "#1e90ff"
+    background: Rectangle {
+        color: "#222222"
+        border.color: field.activeFocus ? "#1e90ff" : "#555555"
+        radius: 4
+    }
+    Accessible.role: Accessible.EditableText
+    Accessible.name: qsTr("Path of the update log")
+    onVisibleChanged: {
+        if (visible) {
+            selectAll()
+            forceActiveFocus()
+        }
+    }
+}

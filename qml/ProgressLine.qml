@@ -1,0 +1,12 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+
+// The whole update in one line: its step, the share done and the time left.
+Label {
+    property QtObject progress
+
+    text: progress ? progress.line : ""
+    horizontalAlignment: Text.AlignHCenter
+    elide: Text.ElideRight
+    font.pixelSize: 14
+}

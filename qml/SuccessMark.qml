@@ -1,0 +1,32 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+
+// What an ended update leaves the user: a mark that it worked and what to do next.
+Row {
+    spacing: 12
+
+    Rectangle {
+        width: 36
+        height: 36
+        radius: 18
+        color: "#2e8b57"
+        anchors.verticalCenter: parent.verticalCenter
+        Accessible.ignored: true
+
+        Text {
+            anchors.centerIn: parent
+            text: "\u2713"
+            color: "#ffffff"
+            font.pixelSize: 24
+            font.bold: true
+        }
+    }
+
+    Label {
+        objectName: "nextStep"
+        text: qsTr("Unplug the device and plug it in again")
+        color: "#ffffff"
+        font.pixelSize: 18
+        anchors.verticalCenter: parent.verticalCenter
+    }
+}

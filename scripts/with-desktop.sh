@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Runs a command on a desktop of its own: a virtual X server (Xvfb) of 1280x1024 with the openbox
+# window manager, as a user's session would have, for what the offscreen platform cannot show
+# (separate dialog windows, popups, window sizes, scaling). Usage: with-desktop.sh command...
+set -euo pipefail
+
+# Xvfb picks a free display itself and writes its number to the file descriptor given.
+display_file=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+xvfb_pid=$!
+window_manager_pid=
+cleanup() {
+    [ -n "$window_manager_pid" ] && kill "$window_manager_pid" 2>/dev/null || true
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait 2>/dev/null || true
+}
+trap cleanup EXIT
+
+for _ in $(seq 200); do
+    [ -s "$display_file" ] && break
+    sleep 0.05
+done
+export DISPLAY=":$(head -n1 "$display_file")"
+rm -f "$display_file"
+openbox --sm-disable >/dev/null 2>&1 &
+window_manager_pid=$!
+# The window manager has taken over once it owns the screen's manager selection.
+for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    sleep 0.05
+done
+
+export QT_QPA_PLATFORM=xcb
+"$@"
