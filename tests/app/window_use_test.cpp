@@ -99,7 +99,7 @@ TEST_F(WindowInUse, AFileDroppedOrGivenOnTheCommandLineIsTheOneWritten) {
         const char* how;
         bool dropped;
     };
-    const source_row rows[] = {{"dropped", true}, {"a relative command-line argument", false}};
+    const source_row rows[] = {{"dropped", true}, {"a relative path on the command line", false}};
     for (const source_row& row : rows) {
         SCOPED_TRACE(row.how);
         sim::dfuse_device& device = plug(fast_tolvekstation());
@@ -109,7 +109,8 @@ TEST_F(WindowInUse, AFileDroppedOrGivenOnTheCommandLineIsTheOneWritten) {
             drop(path);
         } else {
             const QString relative = QDir::current().relativeFilePath(QString::fromStdString(path));
-            openFileArgument(engine, {QStringLiteral("TolvekUpdate"), relative});
+            openFileArgument(
+                engine, {QStringLiteral("TolvekUpdate"), QStringLiteral("--verbose"), relative});
         }
         expectState(FILE_CHOSEN);
         EXPECT_EQ(text("fileInfo"), QStringLiteral("given.bin (10,000 bytes)"));
