@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFont>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QMimeData>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -290,6 +292,14 @@ TEST_F(WindowInUse, KeepsItsLook) {
     EXPECT_TRUE(waitForUpdateEnd());
     EXPECT_EQ(barBackground(), QColor("black"));
     EXPECT_EQ(progressBarColor(), QColor("black"));
+}
+
+// Desktops show the window with its own icon and match it to the menu entry TolvekUpdate.desktop.
+TEST_F(WindowInUse, CarriesItsIconAndTheNameOfItsDesktopEntry) {
+    EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("TolvekUpdate"));
+    const QIcon icon = win->icon();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.availableSizes(), QList<QSize>{QSize(128, 128)});
 }
 
 } // namespace
