@@ -19,7 +19,6 @@ constexpr int64_t SETTLING_MS = 1500;
 constexpr double SETTLING_WORK_SECONDS = 0.5;
 // How quickly the shown end follows a new estimate.
 constexpr double SMOOTHING_MS = 2000;
-constexpr int TICK_MS = 250;
 
 bool startsWith(const QString& text, const char* prefix) {
     return text.startsWith(QLatin1String(prefix));
@@ -38,11 +37,9 @@ int roundedSeconds(double seconds) {
 
 } // namespace
 
-UpdateProgress::UpdateProgress(QObject* parent) : QObject(parent), m_ticker(this) {
+UpdateProgress::UpdateProgress(QObject* parent) : QObject(parent) {
     m_monotonic.start();
     m_clock = [this] { return m_monotonic.elapsed(); };
-    m_ticker.setInterval(TICK_MS);
-    connect(&m_ticker, &QTimer::timeout, this, &UpdateProgress::refresh);
 }
 
 void UpdateProgress::setClock(Clock clock) {
@@ -72,7 +69,7 @@ void UpdateProgress::begin(int64_t imageBytes, bool eraseAll) {
     m_endEstimate = -1;
     m_share = 0;
     m_secondsLeft = -1;
-    m_ticker.start();
+    m_line.clear(); // a new update is news even where its line equals the last one's
     refresh();
 }
 
@@ -123,7 +120,6 @@ void UpdateProgress::finish(bool succeeded) {
         m_share = 100;
         m_secondsLeft = 0;
     }
-    m_ticker.stop();
     refresh();
 }
 

@@ -3,7 +3,6 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include <cstdint>
 #include <functional>
@@ -20,9 +19,12 @@ class UpdateProgress : public QObject {
     Q_PROPERTY(int stepCount READ stepCount NOTIFY changed)
     Q_PROPERTY(int share READ share NOTIFY changed)
     Q_PROPERTY(double secondsLeft READ secondsLeft NOTIFY changed)
+    Q_PROPERTY(bool running READ running NOTIFY changed)
 
   public:
-    // The phases in the order an update goes through them; a plan lists those an update has.
+    // The phases in the order an update goes through them; a plan lists those an update has. A
+    // read-back after the flag is one more phase at the end of the plan, entered on the flag's
+    // success report and counted by the upload's reports.
     enum class Phase { Erasing, ErasingAll, Writing, StoringFlag };
     Q_ENUM(Phase)
 
@@ -38,8 +40,9 @@ class UpdateProgress : public QObject {
     // One report as the controller's progressUpdated carries it.
     void report(const QString& description, unsigned long long percent, unsigned long long bytes);
     void finish(bool succeeded);
-    // Brings the time left and the pauses up to the clock; a timer does it while an update runs.
-    void refresh();
+    // Brings the time left and the pauses up to the clock; the window does it every moment while
+    // an update runs, so that the time left counts down between reports and through the pauses.
+    Q_INVOKABLE void refresh();
 
     QString line() const { return m_line; }
     // 1-based step of the running phase; 0 outside an update.
@@ -48,6 +51,7 @@ class UpdateProgress : public QObject {
     int share() const { return m_share; }
     // The estimate behind the line's rounded figure; -1 while it cannot be told yet.
     double secondsLeft() const { return m_secondsLeft; }
+    bool running() const { return m_outcome == Outcome::Running; }
 
   Q_SIGNALS:
     void changed();
@@ -78,8 +82,6 @@ class UpdateProgress : public QObject {
 
     Clock m_clock;
     QElapsedTimer m_monotonic;
-    // Counts the time left down between reports, and through the pauses that have none.
-    QTimer m_ticker;
 
     std::vector<PlannedPhase> m_plan;
     std::size_t m_current = 0;

@@ -12,6 +12,8 @@
 #include <QUrl>
 #include <QVariant>
 
+#include <algorithm>
+
 namespace {
 
 class FileDialogTidy : public QObject {
@@ -52,9 +54,12 @@ void tidyFileDialogs(QQmlApplicationEngine& engine) {
 }
 
 void openFileArgument(QQmlApplicationEngine& engine, const QStringList& arguments) {
-    if (arguments.size() < 2 || engine.rootObjects().isEmpty())
+    const auto named = std::find_if(
+        arguments.begin() + std::min<qsizetype>(1, arguments.size()), arguments.end(),
+        [](const QString& argument) { return !argument.startsWith(QLatin1Char('-')); });
+    if (named == arguments.end() || engine.rootObjects().isEmpty())
         return;
-    const QUrl file = QUrl::fromLocalFile(QFileInfo(arguments.at(1)).absoluteFilePath());
+    const QUrl file = QUrl::fromLocalFile(QFileInfo(*named).absoluteFilePath());
     QMetaObject::invokeMethod(engine.rootObjects().first(), "openFile",
                               Q_ARG(QVariant, QVariant(file)));
 }

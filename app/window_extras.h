@@ -13,6 +13,7 @@ void setDesktopIdentity();
 // the dialog reaches the window. Lives as long as the engine.
 void tidyFileDialogs(QQmlApplicationEngine& engine);
 
-// Chooses the file named by the first argument after the program's name, as if picked in the file
-// dialog; a relative path is taken from the current directory. Nothing happens without one.
+// Chooses the file named by the first argument after the program's name that is not an option,
+// as if picked in the file dialog; a relative path is taken from the current directory. Nothing
+// happens without one.
 void openFileArgument(QQmlApplicationEngine& engine, const QStringList& arguments);

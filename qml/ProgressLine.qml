@@ -9,4 +9,12 @@ Label {
     horizontalAlignment: Text.AlignHCenter
     elide: Text.ElideRight
     font.pixelSize: 14
+
+    // The time left counts down between the engine's reports and through its pauses.
+    Timer {
+        interval: 250
+        repeat: true
+        running: progress !== null && progress.running
+        onTriggered: progress.refresh()
+    }
 }

@@ -54,7 +54,6 @@ ApplicationWindow {
 
     // A file dropped on the window is chosen as from the dialog, except during an update.
     DropArea {
-        objectName: "dropArea"
         anchors.fill: parent
         enabled: !isUpdating
         keys: ["text/uri-list"]
@@ -368,7 +367,7 @@ ApplicationWindow {
         LogPathField {
             objectName: "logPath"
             width: parent.width
-            text: dfuUpdater.info.logFileUrl.toString().replace(/^file:\/\//, "")
+            text: decodeURIComponent(dfuUpdater.info.logFileUrl.toString().replace(/^file:\/\//, ""))
             visible: logPathShown && offerLog
         }
 
@@ -548,6 +547,7 @@ ApplicationWindow {
 
         function clearFailure() {
             updateFailed = false
+            logPathShown = false
             failureText = ""
             failureDetails = ""
             failurePanel.detailsShown = false

@@ -16,17 +16,26 @@ cleanup() {
 }
 trap cleanup EXIT
 
-for _ in $(seq 200); do
+for attempt in $(seq 400); do
     [ -s "$display_file" ] && break
+    if [ "$attempt" -eq 400 ]; then
+        echo "with-desktop.sh: Xvfb did not start" >&2
+        exit 1
+    fi
     sleep 0.05
 done
 export DISPLAY=":$(head -n1 "$display_file")"
 rm -f "$display_file"
 openbox --sm-disable >/dev/null 2>&1 &
 window_manager_pid=$!
-# The window manager has taken over once it owns the screen's manager selection.
-for _ in $(seq 100); do
+# The window manager has taken over once it owns the screen's manager selection; a window mapped
+# before that would not be given the focus.
+for attempt in $(seq 400); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    if [ "$attempt" -eq 400 ]; then
+        echo "with-desktop.sh: the window manager did not start" >&2
+        exit 1
+    fi
     sleep 0.05
 done
 

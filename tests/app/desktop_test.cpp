@@ -36,7 +36,9 @@ class Desktop : public window_fixture {
         window_fixture::SetUp();
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
             << "run on a desktop: scripts/with-desktop.sh";
-        ASSERT_TRUE(QTest::qWaitForWindowActive(win));
+        // As a program started from a menu: it asks for the focus, and the window manager gives it.
+        win->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(win, 20000));
         folder = files.path("chosen");
         ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
         image = raw_image(IMAGE_SIZE);

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFont>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QMimeData>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -99,7 +101,7 @@ TEST_F(WindowInUse, AFileDroppedOrGivenOnTheCommandLineIsTheOneWritten) {
         const char* how;
         bool dropped;
     };
-    const source_row rows[] = {{"dropped", true}, {"a relative command-line argument", false}};
+    const source_row rows[] = {{"dropped", true}, {"a relative path on the command line", false}};
     for (const source_row& row : rows) {
         SCOPED_TRACE(row.how);
         sim::dfuse_device& device = plug(fast_tolvekstation());
@@ -109,7 +111,8 @@ TEST_F(WindowInUse, AFileDroppedOrGivenOnTheCommandLineIsTheOneWritten) {
             drop(path);
         } else {
             const QString relative = QDir::current().relativeFilePath(QString::fromStdString(path));
-            openFileArgument(engine, {QStringLiteral("TolvekUpdate"), relative});
+            openFileArgument(
+                engine, {QStringLiteral("TolvekUpdate"), QStringLiteral("--verbose"), relative});
         }
         expectState(FILE_CHOSEN);
         EXPECT_EQ(text("fileInfo"), QStringLiteral("given.bin (10,000 bytes)"));
@@ -289,6 +292,14 @@ TEST_F(WindowInUse, KeepsItsLook) {
     EXPECT_TRUE(waitForUpdateEnd());
     EXPECT_EQ(barBackground(), QColor("black"));
     EXPECT_EQ(progressBarColor(), QColor("black"));
+}
+
+// Desktops show the window with its own icon and match it to the menu entry TolvekUpdate.desktop.
+TEST_F(WindowInUse, CarriesItsIconAndTheNameOfItsDesktopEntry) {
+    EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("TolvekUpdate"));
+    const QIcon icon = win->icon();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.availableSizes(), QList<QSize>{QSize(128, 128)});
 }
 
 } // namespace
