@@ -221,7 +221,7 @@ void DFUUpdater::updateFirmware(QString filePath, bool eraseAllMemory) {
     connect(worker, &DFUWorker::firmwareUpdateCompleted, this,
             [this, arguments](int result) { finishUpdate(arguments, result); });
     m_engineOutput.begin();
-    m_info.progress()->begin(QFileInfo(localFilePath).size(), eraseAllMemory);
+    m_info.progress()->begin(QFileInfo(localFilePath).size(), eraseAllMemory, true);
     m_info.setUpdateRunning(true);
     m_updateThread->start();
 }
@@ -253,8 +253,9 @@ void DFUUpdater::startReadBack() {
     const QString path = m_updatePath;
     const QStringList deviceOptions = m_updateDeviceOptions;
     m_engineOutput.begin();
-    m_updateThread = QThread::create(
-        [outcome, path, deviceOptions] { *outcome = readBack(path, deviceOptions); });
+    m_updateThread = QThread::create([outcome, path, deviceOptions] {
+        *outcome = readBack(path, deviceOptions, dfu_read_back_progress_callback);
+    });
     connect(m_updateThread, &QThread::finished, this,
             [this, outcome] { finishReadBack(*outcome); });
     m_updateThread->start();
@@ -292,7 +293,8 @@ void DFUUpdater::finishReadBack(const ReadBackResult& outcome) {
 void DFUUpdater::endUpdate(int result, const QString& engineError) {
     forgetDeviceMatch();
     m_pollTimer->start(POLL_INTERVAL_MS);
-    m_info.progress()->finish(result == 0);
+    // A read-back that differs fails the update as the window shows it.
+    m_info.progress()->finish(result == 0 && m_info.readBack() != QLatin1String("mismatch"));
     m_info.setUpdateRunning(false);
     Q_EMIT m_info.updateFinished(result, m_deviceStatus, engineError);
 }

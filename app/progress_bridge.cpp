@@ -7,13 +7,34 @@
 
 DFUUpdater* gDfuUpdaterInstance = nullptr;
 
+namespace {
+
+// The engine never reports a total of 0; a zero total still must not divide.
+unsigned long long percentageOf(uint64_t current, uint64_t total) {
+    return total == 0 ? 0 : current * 100 / total;
+}
+
+} // namespace
+
 void dfu_progress_callback(const char* description, uint64_t current, uint64_t total) {
-    // The engine never reports a total of 0; a zero total still must not divide.
-    const uint64_t percentage = total == 0 ? 0 : current * 100 / total;
+    const unsigned long long percentage = percentageOf(current, total);
     const QString text = QString::fromUtf8(description);
     if (gDfuUpdaterInstance == nullptr)
         return;
     QMetaObject::invokeMethod(gDfuUpdaterInstance, "progressUpdated", Qt::QueuedConnection,
                               Q_ARG(QString, text), Q_ARG(unsigned long long, percentage),
                               Q_ARG(unsigned long long, current));
+}
+
+void dfu_read_back_progress_callback(const char* description, uint64_t current, uint64_t total) {
+    if (gDfuUpdaterInstance == nullptr)
+        return;
+    UpdateProgress* progress = gDfuUpdaterInstance->info()->progress();
+    const unsigned long long percentage = percentageOf(current, total);
+    const QString text = QString::fromUtf8(description);
+    const unsigned long long bytes = current;
+    QMetaObject::invokeMethod(
+        progress,
+        [progress, text, percentage, bytes] { progress->report(text, percentage, bytes); },
+        Qt::QueuedConnection);
 }

@@ -53,14 +53,17 @@ bool upload(uint32_t address, int length, const QString& path, const QStringList
     return true;
 }
 
-// The uploads' progress is not the update's: the window's progress line keeps the update's last
-// report. Made and ended on the thread that runs the uploads, the only one using the engine then.
-class ProgressSilenced {
+// The uploads' progress is not the update's: their reports go to `callback` instead of the
+// installed one. Made and ended on the thread that runs the uploads, the only one using the engine
+// then.
+class ProgressRedirected {
   public:
-    ProgressSilenced() : m_installed(progressCallback) { register_progress_callback(nullptr); }
-    ~ProgressSilenced() { register_progress_callback(m_installed); }
-    ProgressSilenced(const ProgressSilenced&) = delete;
-    ProgressSilenced& operator=(const ProgressSilenced&) = delete;
+    explicit ProgressRedirected(progress_callback_fn callback) : m_installed(progressCallback) {
+        register_progress_callback(callback);
+    }
+    ~ProgressRedirected() { register_progress_callback(m_installed); }
+    ProgressRedirected(const ProgressRedirected&) = delete;
+    ProgressRedirected& operator=(const ProgressRedirected&) = delete;
 
   private:
     const progress_callback_fn m_installed;
@@ -93,7 +96,8 @@ bool imageAsWritten(const QString& localPath, QByteArray& image) {
     return true;
 }
 
-ReadBackResult readBack(const QString& localPath, const QStringList& deviceOptions) {
+ReadBackResult readBack(const QString& localPath, const QStringList& deviceOptions,
+                        progress_callback_fn uploadProgress) {
     QByteArray written;
     // Private to this user, with a name nobody can guess, and removed with everything in it.
     const QTemporaryDir folder;
@@ -101,7 +105,7 @@ ReadBackResult readBack(const QString& localPath, const QStringList& deviceOptio
         return {};
     QByteArray image;
     QByteArray flag;
-    const ProgressSilenced silenced;
+    const ProgressRedirected redirected(uploadProgress);
     const bool read = upload(FIRMWARE_FLASH_START, written.size(),
                              folder.filePath(QStringLiteral("image.bin")), deviceOptions, image) &&
                       upload(FIRMWARE_FLAG_ADDRESS, FLAG_BYTES.size(),

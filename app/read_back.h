@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dfu/progress.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -29,5 +31,8 @@ bool imageAsWritten(const QString& localPath, QByteArray& image);
 
 // Reads the image's range and the success flag back from the device through two engine uploads
 // into a private temporary folder (removed afterwards) and compares them. `deviceOptions` name the
-// device among several (empty with one). Runs engine calls: only where no other engine call runs.
-ReadBackResult readBack(const QString& localPath, const QStringList& deviceOptions);
+// device among several (empty with one). The uploads report their progress to `uploadProgress`
+// (null: nowhere), never to the update's callback. Runs engine calls: only where no other engine
+// call runs.
+ReadBackResult readBack(const QString& localPath, const QStringList& deviceOptions,
+                        progress_callback_fn uploadProgress);

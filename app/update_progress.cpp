@@ -10,6 +10,8 @@ constexpr double PAGE_BYTES = 2048;
 // 50 ms to program, each plus the status polls and their margin.
 constexpr double ERASE_PAGE_SECONDS = 0.025;
 constexpr double WRITE_PAGE_SECONDS = 0.060;
+// Reading a page back is one 2 KiB transfer without any flash work.
+constexpr double UPLOAD_PAGE_SECONDS = 0.003;
 // The engine pauses 2 s before each of its two reports of the flag phase.
 constexpr double FLAG_PAUSE_SECONDS = 2.0;
 constexpr double FLAG_WRITE_SECONDS = 0.1;
@@ -47,10 +49,18 @@ void UpdateProgress::setClock(Clock clock) {
 }
 
 int UpdateProgress::step() const {
-    return m_outcome == Outcome::Idle ? 0 : static_cast<int>(m_current) + 1;
+    return m_outcome == Outcome::Idle ? 0 : std::min(static_cast<int>(m_current) + 1, stepCount());
 }
 
-void UpdateProgress::begin(int64_t imageBytes, bool eraseAll) {
+int UpdateProgress::stepCount() const {
+    return static_cast<int>(m_plan.size()) - (readsBack() ? 1 : 0);
+}
+
+bool UpdateProgress::readsBack() const {
+    return !m_plan.empty() && m_plan.back().phase == Phase::ReadingBack;
+}
+
+void UpdateProgress::begin(int64_t imageBytes, bool eraseAll, bool readBack) {
     const double pages =
         std::ceil(static_cast<double>(std::max<int64_t>(imageBytes, 0)) / PAGE_BYTES);
     m_pages = pages;
@@ -59,6 +69,8 @@ void UpdateProgress::begin(int64_t imageBytes, bool eraseAll) {
                        : PlannedPhase{Phase::Erasing, ERASE_PAGE_SECONDS, pages + 1},
               {Phase::Writing, WRITE_PAGE_SECONDS, pages},
               {Phase::StoringFlag, 0, 0}};
+    if (readBack)
+        m_plan.push_back({Phase::ReadingBack, UPLOAD_PAGE_SECONDS, pages});
     m_current = 0;
     m_outcome = Outcome::Running;
     m_pagesDone = 0;
@@ -86,10 +98,17 @@ void UpdateProgress::report(const QString& description, unsigned long long perce
         finish(false);
         return;
     }
-    if (phase == Phase::StoringFlag) {
+    if (phase == Phase::ReadingBack) {
+        // The image's upload, then the flag's four bytes, which add nothing to count.
+        if (description == QLatin1String("Upload"))
+            countPages(static_cast<double>(bytes) / PAGE_BYTES, now);
+    } else if (phase == Phase::StoringFlag) {
         if (description.contains(QLatin1String("Success flag written!")) && percent == 100) {
-            finish(true);
-            return;
+            if (!readsBack()) {
+                finish(true);
+                return;
+            }
+            enter(Phase::ReadingBack, now);
         }
         if (startsWith(description, "Writing success flag"))
             enterFlagStage(FlagStage::WritingFlag, now);
@@ -171,8 +190,9 @@ double UpdateProgress::pageSecondsLeft() const {
 
 // The flag phase's pauses and write: they take their time whatever the device's speed.
 double UpdateProgress::fixedSecondsLeft(int64_t now) const {
-    if (m_plan[m_current].phase != Phase::StoringFlag)
-        return FLAG_PHASE_SECONDS;
+    const std::size_t flag = phaseIndex(Phase::StoringFlag);
+    if (m_current != flag)
+        return m_current < flag ? FLAG_PHASE_SECONDS : 0.0;
     const double inStage = static_cast<double>(now - m_flagStageStart) / 1000.0;
     switch (m_flagStage) {
     case FlagStage::PauseBeforeFlag:
@@ -254,6 +274,8 @@ QString UpdateProgress::describe() const {
         else if (m_outcome == Outcome::Running && m_flagStage == FlagStage::PauseBeforeConfirmation)
             phaseName += tr(" (a fixed 2 s pause before it is confirmed)");
         break;
+    case Phase::ReadingBack:
+        return readBackLine();
     }
     switch (m_outcome) {
     case Outcome::Succeeded:
@@ -263,6 +285,22 @@ QString UpdateProgress::describe() const {
     default:
         return tr("%1: %2 \u00b7 %3 % done \u00b7 %4")
             .arg(stepText, phaseName, QString::number(m_share), timeLeftText());
+    }
+}
+
+// After the steps: they are done, and what the device holds is being compared with the file.
+QString UpdateProgress::readBackLine() const {
+    switch (m_outcome) {
+    case Outcome::Succeeded:
+        return tr("All %1 steps done").arg(stepCount());
+    case Outcome::Failed:
+        return tr("All %1 steps done, but the device does not hold the file").arg(stepCount());
+    default:
+        return tr("All %1 steps done, checking: reading the firmware back \u00b7 %2 % done \u00b7 "
+                  "%3")
+            .arg(stepCount())
+            .arg(m_share)
+            .arg(timeLeftText());
     }
 }
 

@@ -24,8 +24,9 @@ class UpdateProgress : public QObject {
   public:
     // The phases in the order an update goes through them; a plan lists those an update has. A
     // read-back after the flag is one more phase at the end of the plan, entered on the flag's
-    // success report and counted by the upload's reports.
-    enum class Phase { Erasing, ErasingAll, Writing, StoringFlag };
+    // success report and counted by the upload's reports. It checks the update's steps rather than
+    // being one: the steps are numbered without it.
+    enum class Phase { Erasing, ErasingAll, Writing, StoringFlag, ReadingBack };
     Q_ENUM(Phase)
 
     using Clock = std::function<int64_t()>; // milliseconds, monotonic
@@ -35,8 +36,9 @@ class UpdateProgress : public QObject {
     // Tests set the time; by default a monotonic clock.
     void setClock(Clock clock);
 
-    // An update of `imageBytes` starts, with a mass erase or page by page.
-    void begin(int64_t imageBytes, bool eraseAll);
+    // An update of `imageBytes` starts, with a mass erase or page by page, and with the image read
+    // back after the flag where `readBack` says so.
+    void begin(int64_t imageBytes, bool eraseAll, bool readBack = false);
     // One report as the controller's progressUpdated carries it.
     void report(const QString& description, unsigned long long percent, unsigned long long bytes);
     void finish(bool succeeded);
@@ -45,9 +47,11 @@ class UpdateProgress : public QObject {
     Q_INVOKABLE void refresh();
 
     QString line() const { return m_line; }
-    // 1-based step of the running phase; 0 outside an update.
+    // 1-based step of the running phase; 0 outside an update. The read-back counts as the last
+    // step's end.
     int step() const;
-    int stepCount() const { return static_cast<int>(m_plan.size()); }
+    // The update's steps, without its read-back.
+    int stepCount() const;
     int share() const { return m_share; }
     // The estimate behind the line's rounded figure; -1 while it cannot be told yet.
     double secondsLeft() const { return m_secondsLeft; }
@@ -69,6 +73,7 @@ class UpdateProgress : public QObject {
     };
 
     std::size_t phaseIndex(Phase phase) const;
+    bool readsBack() const;
     void enter(Phase phase, int64_t now);
     void enterFlagStage(FlagStage stage, int64_t now);
     void countPages(double pagesDone, int64_t now);
@@ -78,6 +83,7 @@ class UpdateProgress : public QObject {
     double secondsLeftNow(int64_t now) const;
     void estimate(int64_t now);
     QString describe() const;
+    QString readBackLine() const;
     QString timeLeftText() const;
 
     Clock m_clock;

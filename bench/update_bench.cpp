@@ -83,7 +83,7 @@ double timeReadBack(const std::string& path, double updateWall) {
     ReadBackResult outcome;
     {
         const output_capture silent;
-        outcome = readBack(QString::fromStdString(path), {});
+        outcome = readBack(QString::fromStdString(path), {}, nullptr);
     }
     const double wall = seconds_since(wall_start);
     const double cpu = thread_cpu_seconds() - cpu_start;

@@ -7,6 +7,7 @@ Row {
     id: picker
 
     property color textColor: "#ffffff"
+    property color baseColor: "#333333"
 
     spacing: 10
     visible: dfuUpdater.info.deviceCount > 1
@@ -19,8 +20,34 @@ Row {
     }
 
     ComboBox {
+        id: combo
         objectName: "devicePicker"
         width: 300
+        // Reached with Tab as the window's other controls; its list opens with Space.
+        focusPolicy: Qt.TabFocus
+        Accessible.name: qsTr("Device to update")
+        // In the window's button colours: lighter under the pointer, darker while pressed.
+        palette.dark: picker.textColor
+        background: Rectangle {
+            implicitHeight: 40
+            color: combo.down ? Qt.darker(picker.baseColor, 1.6)
+                              : combo.hovered ? Qt.lighter(picker.baseColor, 1.4)
+                                              : picker.baseColor
+            radius: 2
+
+            FocusFrame {
+                control: combo
+            }
+        }
+        contentItem: Text {
+            leftPadding: 10
+            rightPadding: combo.indicator.width + combo.spacing
+            text: combo.displayText
+            color: picker.textColor
+            font.pixelSize: 16
+            verticalAlignment: Text.AlignVCenter
+            elide: Text.ElideRight
+        }
         model: dfuUpdater.info.deviceLabels
         currentIndex: dfuUpdater.info.chosenDevice
         onActivated: {

@@ -15,6 +15,7 @@ Column {
     property color failureColor: "#ff6666"
     property color textColor: "#ffffff"
     property color hintColor: "#cccccc"
+    property color buttonColor: "#333333"
 
     spacing: 4
 
@@ -62,19 +63,14 @@ Column {
         color: panel.hintColor
     }
 
-    Button {
+    LinkButton {
         id: detailsButton
         objectName: "detailsButton"
         visible: panel.details !== ""
         anchors.horizontalCenter: parent.horizontalCenter
-        flat: true
         text: panel.detailsShown ? qsTr("Hide details") : qsTr("Details")
-        contentItem: Text {
-            text: (panel.detailsShown ? "\u25BE " : "\u25B8 ") + detailsButton.text
-            color: panel.hintColor
-            font.underline: true
-            font.pixelSize: 14
-        }
+        lead: panel.detailsShown ? "\u25BE " : "\u25B8 "
+        textColor: panel.hintColor
         onClicked: panel.detailsShown = !panel.detailsShown
     }
 
@@ -87,6 +83,8 @@ Column {
         y: (parent.height - height) / 2
         width: parent.width * 0.9
         modal: true
+        // Takes the keyboard while open, so that Escape closes it.
+        focus: true
         visible: panel.detailsShown
         onClosed: panel.detailsShown = false
         background: Rectangle {
@@ -116,10 +114,13 @@ Column {
                 color: panel.textColor
             }
 
-            Button {
+            ActionButton {
                 objectName: "closeDetailsButton"
                 text: qsTr("Close")
                 anchors.right: parent.right
+                baseColor: panel.buttonColor
+                textColor: panel.textColor
+                focus: true
                 onClicked: panel.detailsShown = false
             }
         }

@@ -13,6 +13,7 @@ Column {
     property color refusalColor: "#ff6666"
     property color warningColor: "#ffbf40"
     property color textColor: "#ffffff"
+    property color hintColor: "#cccccc"
 
     spacing: 6
     visible: verdict === "refused" || verdict === "doubtful"
@@ -35,6 +36,35 @@ Column {
         visible: panel.verdict === "doubtful"
         anchors.horizontalCenter: parent.horizontalCenter
         text: qsTr("Write it anyway")
+        // Like the erase switch: reached with Tab and changed with Space, so that a click leaves
+        // Return on the main button.
+        focusPolicy: Qt.TabFocus
+        Accessible.name: text
+        background: Item {
+            FocusFrame {
+                control: confirmBox
+            }
+        }
+        // Brighter under the pointer and darker while pressed, as the window's links.
+        indicator: Rectangle {
+            implicitWidth: 20
+            implicitHeight: 20
+            x: confirmBox.leftPadding
+            y: (confirmBox.height - height) / 2
+            radius: 3
+            color: confirmBox.down ? "#202020" : "transparent"
+            border.width: 2
+            border.color: confirmBox.hovered ? "#ffffff" : panel.hintColor
+
+            Text {
+                anchors.centerIn: parent
+                text: "\u2713"
+                visible: confirmBox.checked
+                color: panel.textColor
+                font.pixelSize: 16
+                font.bold: true
+            }
+        }
         contentItem: Text {
             text: confirmBox.text
             color: panel.textColor

@@ -7,6 +7,8 @@ Button {
     id: control
 
     property color textColor: "#cccccc"
+    // Drawn before the text, such as a disclosure triangle; not part of the name read out.
+    property string lead: ""
 
     flat: true
     focusPolicy: Qt.TabFocus
@@ -20,7 +22,7 @@ Button {
         }
     }
     contentItem: Text {
-        text: control.text
+        text: control.lead + control.text
         color: control.down ? Qt.darker(control.textColor, 1.4)
                             : control.hovered ? "#ffffff" : control.textColor
         font.underline: true

@@ -162,6 +162,7 @@ ApplicationWindow {
             anchors.horizontalCenter: parent.horizontalCenter
             enabled: !isUpdating && !dfuUpdater.info.updateRunning
             textColor: foregroundColor
+            baseColor: buttonColor
         }
 
         ProgressBar {
@@ -201,24 +202,32 @@ ApplicationWindow {
             color: foregroundColor
         }
 
-        ProgressLine {
-            id: progressLine
-            objectName: "progressLine"
+        // The whole update's line, and in its place once the update has been read back, the
+        // verdict: the read-back's own progress is the line's last phase.
+        Item {
             width: parent.width
-            progress: dfuUpdater.info.progress
-            opacity: isUpdating || updateFailed ? 1 : 0
-            color: hintColor
-        }
+            height: Math.max(progressLine.height, readBackLabel.visible ? readBackLabel.height : 0)
 
-        Label {
-            objectName: "readBackLabel"
-            text: dfuUpdater.info.readBackText
-            visible: updateComplete && text !== ""
-            width: parent.width
-            wrapMode: Text.WordWrap
-            horizontalAlignment: Text.AlignHCenter
-            font.pixelSize: 16
-            color: dfuUpdater.info.readBack === "verified" ? "#66dd66" : hintColor
+            ProgressLine {
+                id: progressLine
+                objectName: "progressLine"
+                width: parent.width
+                progress: dfuUpdater.info.progress
+                opacity: isUpdating || updateFailed || progress.running ? 1 : 0
+                color: hintColor
+            }
+
+            Label {
+                id: readBackLabel
+                objectName: "readBackLabel"
+                text: dfuUpdater.info.readBackText
+                visible: updateComplete && text !== "" && progressLine.opacity === 0
+                width: parent.width
+                wrapMode: Text.WordWrap
+                horizontalAlignment: Text.AlignHCenter
+                font.pixelSize: 16
+                color: dfuUpdater.info.readBack === "verified" ? "#66dd66" : hintColor
+            }
         }
 
         FailurePanel {
@@ -234,6 +243,12 @@ ApplicationWindow {
                         ? qsTr("The TolvekStation PRO is connected now: Try Again writes the same file.")
                         : qsTr("Waiting for the TolvekStation PRO in its boot loader...")
             failureColor: window.failureColor
+            buttonColor: window.buttonColor
+            // Closed, the details give the keyboard back to the main button, for Try Again.
+            onDetailsShownChanged: {
+                if (!detailsShown && updateButton.visible)
+                    updateButton.forceActiveFocus()
+            }
             textColor: foregroundColor
             hintColor: window.hintColor
         }
@@ -271,6 +286,9 @@ ApplicationWindow {
             reasons: fileReasons
             refusalColor: failureColor
             textColor: foregroundColor
+            hintColor: window.hintColor
+            // Locked with the file choice during an update.
+            enabled: !isUpdating
         }
 
         Label {

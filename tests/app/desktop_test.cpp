@@ -41,7 +41,7 @@ class Desktop : public window_fixture {
         ASSERT_TRUE(QTest::qWaitForWindowActive(win, 20000));
         folder = files.path("chosen");
         ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
-        image = raw_image(IMAGE_SIZE);
+        image = firmware_image(IMAGE_SIZE);
         path = stored_in(folder, "firmware.bin");
     }
 

@@ -143,6 +143,39 @@ TEST_F(ProgressLine, TimeLeftFollowsTheTimeReallyLeft) {
     }
 }
 
+// After the flag, the read-back's uploads are counted without being a step of their own; the line
+// reaches 100 % only with the verdict, and a device that holds something else is said so.
+TEST_F(ProgressLine, TheReadBackFollowsTheStepsAndEndsTheUpdate) {
+    for (const bool matches : {true, false}) {
+        SCOPED_TRACE(matches ? "read back as written" : "read back different");
+        next = 0;
+        std::vector<timed_report> reports = normal_update(25, 60);
+        const int64_t flagWritten = reports.back().atMs;
+        reports.push_back({flagWritten + 10, QStringLiteral("Upload"), 0, 0});
+        reports.push_back({flagWritten + 400, QStringLiteral("Upload"), 50, IMAGE / 2});
+        progress.begin(IMAGE, false, true);
+
+        play(reports, flagWritten);
+        EXPECT_TRUE(progress.line().startsWith(
+            QString::fromUtf8("All 3 steps done, checking: reading the firmware back \u00b7 ")))
+            << progress.line().toStdString();
+        EXPECT_TRUE(progress.running());
+        const int atFlag = progress.share();
+        play(reports, flagWritten + 400);
+        EXPECT_GE(progress.share(), atFlag);
+        EXPECT_LT(progress.share(), 100);
+        EXPECT_EQ(progress.step(), 3);
+        EXPECT_LT(progress.secondsLeft(), 1.0);
+
+        progress.finish(matches);
+        EXPECT_EQ(progress.line(),
+                  matches
+                      ? QStringLiteral("All 3 steps done")
+                      : QStringLiteral("All 3 steps done, but the device does not hold the file"));
+        EXPECT_EQ(progress.share() == 100, matches);
+    }
+}
+
 TEST_F(ProgressLine, AMassEraseIsOneStepWithoutPagesAndAFailureSaysWhereItStopped) {
     progress.begin(IMAGE, true);
     EXPECT_EQ(progress.line(), QString::fromUtf8("Step 1 of 3: Erasing all memory \u00b7 0 % done "

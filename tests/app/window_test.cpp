@@ -65,9 +65,9 @@ TEST_F(Window, ShowsEachProgressReportAndCompletesOnTheSuccessFlagAtAHundred) {
     }
 }
 
-// The line for the whole update goes through its steps in order, with both erase choices; the
-// time left itself is followed on a set clock (the progress line's own tests) and at the device's
-// timings (the GUI stall benchmark).
+// The line for the whole update goes through its steps in order, with both erase choices, and
+// then through the read-back; the time left itself is followed on a set clock (the progress line's
+// own tests) and at the device's timings (the GUI stall benchmark).
 TEST_F(Window, ProgressLineGoesThroughTheStepsOfTheUpdate) {
     struct steps_row {
         bool eraseAll;
@@ -76,15 +76,16 @@ TEST_F(Window, ProgressLineGoesThroughTheStepsOfTheUpdate) {
     const steps_row rows[] = {
         {false,
          {"Step 1 of 3: Erasing", "Step 2 of 3: Writing", "Step 3 of 3: Storing the success flag",
-          "All 3 steps done"}},
+          "All 3 steps done, checking: reading the firmware back", "All 3 steps done"}},
         {true,
          {"Step 1 of 3: Erasing all memory", "Step 2 of 3: Writing",
-          "Step 3 of 3: Storing the success flag", "All 3 steps done"}},
+          "Step 3 of 3: Storing the success flag",
+          "All 3 steps done, checking: reading the firmware back", "All 3 steps done"}},
     };
     for (const steps_row& row : rows) {
         SCOPED_TRACE(row.eraseAll ? "erasing all memory" : "erasing page by page");
         plug(fast_tolvekstation());
-        chooseFile(image_file(raw_image(IMAGE_SIZE)));
+        chooseFile(image_file(firmware_image(IMAGE_SIZE)));
         if (row.eraseAll)
             click("eraseSwitch");
         std::vector<QString> seen;

@@ -70,7 +70,7 @@ TEST_F(WindowInUse, NothingMovesBetweenStatesOrWithTheDots) {
     sim::dfuse_config config = fast_tolvekstation();
     config.failing_data_block = 120;
     plug(config);
-    chooseFile(stored(raw_image(IMAGE_SIZE), "firmware.bin"));
+    chooseFile(stored(firmware_image(IMAGE_SIZE), "firmware.bin"));
     expectInPlace("file chosen");
     const QPointF eraseSwitch = scenePosition("eraseSwitch");
     click("updateButton");
@@ -87,7 +87,8 @@ TEST_F(WindowInUse, NothingMovesBetweenStatesOrWithTheDots) {
 
     plug(fast_tolvekstation());
     click("updateButton"); // Try Again
-    runUpdate();
+    expectInPlace("trying again");
+    EXPECT_TRUE(waitForUpdateEnd());
     expectState(COMPLETE);
     expectInPlace("complete");
     click("updateButton"); // Reset
@@ -105,7 +106,7 @@ TEST_F(WindowInUse, AFileDroppedOrGivenOnTheCommandLineIsTheOneWritten) {
     for (const source_row& row : rows) {
         SCOPED_TRACE(row.how);
         sim::dfuse_device& device = plug(fast_tolvekstation());
-        const bytes image = raw_image(10000);
+        const bytes image = firmware_image(10000);
         const std::string path = stored(image, "given.bin");
         if (row.dropped) {
             drop(path);
@@ -118,7 +119,7 @@ TEST_F(WindowInUse, AFileDroppedOrGivenOnTheCommandLineIsTheOneWritten) {
         EXPECT_EQ(text("fileInfo"), QStringLiteral("given.bin (10,000 bytes)"));
 
         click("updateButton");
-        drop(stored(raw_image(IMAGE_SIZE), "late.bin"));
+        drop(stored(firmware_image(IMAGE_SIZE), "late.bin"));
         EXPECT_EQ(text("fileInfo"), QStringLiteral("given.bin (10,000 bytes)"));
         EXPECT_TRUE(waitForUpdateEnd());
         EXPECT_TRUE(holds_update(device, image));
@@ -129,7 +130,7 @@ TEST_F(WindowInUse, AFileDroppedOrGivenOnTheCommandLineIsTheOneWritten) {
 // Where nothing opens the log (as on this headless platform), its path is shown to be copied.
 TEST_F(WindowInUse, SuccessShowsItsMarkTheNextStepAndTheLogsPath) {
     plug(fast_tolvekstation());
-    chooseFile(stored(raw_image(IMAGE_SIZE), "firmware.bin"));
+    chooseFile(stored(firmware_image(IMAGE_SIZE), "firmware.bin"));
     EXPECT_FALSE(visible("successMark"));
     runUpdate();
     EXPECT_TRUE(visible("successMark"));
@@ -166,10 +167,10 @@ TEST_F(WindowInUse, EveryControlAndChangingTextHasARoleAndAName) {
     };
     stopPolling();
     plug(fast_tolvekstation());
-    chooseFile(stored(raw_image(IMAGE_SIZE), "firmware.bin"));
+    chooseFile(stored(firmware_image(IMAGE_SIZE), "firmware.bin"));
     click("eraseSwitch");
     const accessible_row chosen[] = {
-        {"deviceStatus", QAccessible::StaticText, "DFU Device: Not Detected"},
+        {"deviceStatus", QAccessible::StaticText, "DFU Device: Detected"},
         {"progressBar", QAccessible::ProgressBar, "Update progress: 0 %"},
         {"fileInfo", QAccessible::StaticText, "firmware.bin (492,000 bytes)"},
         {"updateButton", QAccessible::Button, "Start Firmware Update"},
@@ -188,14 +189,20 @@ TEST_F(WindowInUse, EveryControlAndChangingTextHasARoleAndAName) {
     const accessible_row failed[] = {
         {"progressBar", QAccessible::ProgressBar, "Update progress: 48 %"},
         {"progressLine", QAccessible::StaticText, "Stopped in step 2 of 3: Writing"},
+        {"failureHeadline", QAccessible::StaticText,
+         "The device refused to write a page of its flash."},
         {"failureLabel", QAccessible::StaticText,
-         "Firmware programming failed with error code: 74\n"
-         "DFU state(10) = dfuERROR, status(3) = Device is unable to write memory\n"
-         "Failed to write whole chunk: -1 of 2048 bytes"},
+         "Firmware programming failed with error code: 74"},
+        {"detailsButton", QAccessible::Button, "Details"},
         {"updateButton", QAccessible::Button, "Try Again"},
     };
     for (const accessible_row& row : failed)
         expectAccessible(row);
+    click("detailsButton");
+    expectAccessible({"failureDetails", QAccessible::StaticText,
+                      "DFU state(10) = dfuERROR, status(3) = Device is unable to write memory\n"
+                      "Failed to write whole chunk: -1 of 2048 bytes"});
+    expectAccessible({"closeDetailsButton", QAccessible::Button, "Close"});
 }
 
 // The window's look as it was drawn first, in one table: size, title, colours, font sizes, the
@@ -285,7 +292,7 @@ TEST_F(WindowInUse, KeepsItsLook) {
     EXPECT_EQ(barBackground(), QColor("black"));
     EXPECT_EQ(progressBarColor(), QColor("black"));
     plug(fast_tolvekstation());
-    chooseFile(stored(raw_image(IMAGE_SIZE), "firmware.bin"));
+    chooseFile(stored(firmware_image(IMAGE_SIZE), "firmware.bin"));
     click("updateButton");
     EXPECT_EQ(barBackground(), QColor("#444444"));
     EXPECT_EQ(progressBarColor(), QColor("#1e90ff"));
