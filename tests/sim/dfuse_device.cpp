@@ -105,6 +105,11 @@ std::ostream& operator<<(std::ostream& out, const dfuse_op& op) {
     return out;
 }
 
+bool dfuse_range::overlaps(uint32_t address, uint32_t length) const {
+    const uint64_t end = uint64_t{address} + length;
+    return length > 0 && size > 0 && address < uint64_t{start} + size && start < end;
+}
+
 bool dfuse_device::region_memory::holds(uint32_t address, uint32_t length) const {
     const uint64_t end = uint64_t{layout.start} + layout.size;
     return address >= layout.start && uint64_t{address} + length <= end;
@@ -238,6 +243,8 @@ control_result dfuse_device::data_block(uint16_t block, const bytes& data) {
             status = dfu_status::err_prog;
         else
             std::copy(data.begin(), data.end(), at);
+        if (dfuse_.corrupted_data_block == data_blocks_ && dfuse_.corrupted_byte_offset < length)
+            at[dfuse_.corrupted_byte_offset] ^= 0xff;
     }
     operation({dfuse_op_kind::write, address, length, status}, dfuse_.program_ms);
     const bool leaving = dfuse_.leave_after_data_block == data_blocks_;
@@ -267,9 +274,14 @@ control_result dfuse_device::upload(const setup_packet& setup) {
             uint64_t{static_cast<uint16_t>(setup.value - 2)} * config().transfer_size;
         address = static_cast<uint32_t>(target);
         const region_memory* r = target <= UINT32_MAX ? find(address) : nullptr;
-        if (!r || !r->layout.readable) {
-            log_op({dfuse_op_kind::upload, address, 0, dfu_status::err_address});
-            enter(dfu_state::error, dfu_status::err_address);
+        dfu_status refusal = dfu_status::ok;
+        if (!r || !r->layout.readable)
+            refusal = dfu_status::err_address;
+        else if (read_protected(address, setup.length))
+            refusal = dfu_status::err_vendor;
+        if (refusal != dfu_status::ok) {
+            log_op({dfuse_op_kind::upload, address, 0, refusal});
+            enter(dfu_state::error, refusal);
             return stall();
         }
         const uint32_t offset = address - r->layout.start;
@@ -369,7 +381,7 @@ void dfuse_device::operation(dfuse_op op, uint32_t poll_timeout_ms) {
 // The one dfuDNBUSY answer of an operation. The model does not wait, but notes when the host
 // may poll again.
 control_result dfuse_device::answer_busy() {
-    const uint32_t timeout = pending_timeout_ms_ & 0xffffff;
+    const uint32_t timeout = next_busy_timeout() & 0xffffff;
     enter(dfu_state::dnbusy);
     phase_ = phase::busy;
     if (busy_left_ != UINT32_MAX)
@@ -385,6 +397,17 @@ control_result dfuse_device::answer_busy() {
         reply.then = afterwards::reenumerate;
     }
     return reply;
+}
+
+uint32_t dfuse_device::next_busy_timeout() {
+    const std::vector<uint32_t>& cycle = dfuse_.busy_timeouts_ms;
+    const uint32_t answer = busy_answers_given_++;
+    return cycle.empty() ? pending_timeout_ms_ : cycle[answer % cycle.size()];
+}
+
+bool dfuse_device::read_protected(uint32_t address, uint32_t length) const {
+    return std::any_of(dfuse_.read_protected.begin(), dfuse_.read_protected.end(),
+                       [&](const dfuse_range& range) { return range.overlaps(address, length); });
 }
 
 void dfuse_device::note_poll() {

@@ -25,6 +25,13 @@ struct dfuse_region {
     bytes initial; // the content at plug time; empty: dfuse_pattern(size)
 };
 
+// A range of absolute addresses: `size` bytes from `start`.
+struct dfuse_range {
+    uint32_t start = 0;
+    uint32_t size = 0;
+    bool overlaps(uint32_t address, uint32_t length) const;
+};
+
 // What the device does after the leave request: most answer dfuMANIFEST first.
 enum class leave_effect {
     stay,               // stays on the bus in dfuMANIFEST, answering status requests
@@ -48,6 +55,10 @@ struct dfuse_config : dfu_config {
     // dfuDNBUSY answers per operation, each with the operation's poll timeout (0 counts as 1;
     // UINT32_MAX: busy for ever, a device stuck in its operation).
     uint32_t busy_answers = 1;
+    // When not empty, the n-th dfuDNBUSY answer of the device's life (1-based) reports element
+    // (n - 1) % size instead of the operation's own poll timeout: timeouts that vary from one
+    // answer to the next, zero among them if it holds zeros.
+    std::vector<uint32_t> busy_timeouts_ms;
 
     leave_effect on_leave = leave_effect::leave_after_status;
 
@@ -56,6 +67,13 @@ struct dfuse_config : dfu_config {
     dfu_status failing_data_status = dfu_status::err_write; // nothing of that block is programmed
     std::optional<uint32_t> leave_after_data_block; // stored, then the device leaves the bus
     std::optional<uint32_t> failing_erase_page;     // that ERASE_PAGE reports errERASE
+    // That data block is stored with the bits of its byte at corrupted_byte_offset inverted
+    // (no byte when the block is shorter), and its status reports success all the same.
+    std::optional<uint32_t> corrupted_data_block;
+    uint32_t corrupted_byte_offset = 0;
+    // Read-protected ranges: an upload block that touches one stalls into dfuERROR with errVENDOR,
+    // as a boot loader with read-out protection does; erasing and writing work as elsewhere.
+    std::vector<dfuse_range> read_protected;
 };
 
 // The TolvekStation PRO's boot loader: DFU mode only, 0483:df11, DfuSe (bcdDFUVersion 0x011a),
@@ -118,7 +136,8 @@ std::ostream& operator<<(std::ostream& out, const dfuse_op& op);
 // - DFU_UPLOAD wValue 0 returns the commands (0x00 0x21 0x41 0x92); wValue >= 2 reads at
 //   pointer + (wValue - 2) * transfer_size inside one readable region, short at its end (and
 //   back to dfuIDLE, as any short upload block); outside readable memory the request stalls into
-//   dfuERROR with errADDRESS. wValue 1 stalls (errSTALLEDPKT).
+//   dfuERROR with errADDRESS, in a read-protected range with errVENDOR. wValue 1 stalls
+//   (errSTALLEDPKT).
 class dfuse_device : public dfu_device {
   public:
     explicit dfuse_device(dfuse_config config);
@@ -157,6 +176,8 @@ class dfuse_device : public dfu_device {
     void operation(dfuse_op op, uint32_t poll_timeout_ms);
     void log_op(dfuse_op op);
     control_result answer_busy();
+    uint32_t next_busy_timeout();
+    bool read_protected(uint32_t address, uint32_t length) const;
     void note_poll();
     void restart();
 
@@ -172,6 +193,7 @@ class dfuse_device : public dfu_device {
     bool unprotecting_ = false;
     uint32_t data_blocks_ = 0;
     uint32_t erase_pages_ = 0;
+    uint32_t busy_answers_given_ = 0;
     std::optional<std::chrono::steady_clock::time_point> poll_due_;
     uint32_t early_polls_ = 0;
     uint64_t busy_ms_ = 0;

@@ -372,6 +372,70 @@ TEST_F(DfuSe, AnOperationCanStayBusyForSeveralAnswers) {
     EXPECT_EQ(device.busy_ms_reported(), 12u);
 }
 
+TEST_F(DfuSe, BusyTimeoutsCanVaryFromOneAnswerToTheNext) {
+    dfuse_config config = fast_tolvekstation();
+    config.busy_answers = 2;
+    config.busy_timeouts_ms = {0, 9, 3};
+    dfuse_device& device = plug(config);
+    const handle h = claim();
+
+    EXPECT_EQ(dnload(h.get(), 0, erase_page(flash_start)), 5);
+    std::vector<status_reply> replies;
+    for (int i = 0; i < 3; ++i)
+        replies.push_back(get_status(h.get()));
+    EXPECT_THAT(command(h.get(), set_address(flash_start)), ElementsAre(busy(3), busy(0)));
+    replies.push_back(get_status(h.get()));
+
+    EXPECT_THAT(replies, ElementsAre(busy(0), busy(9), dnload_idle, dnload_idle));
+    EXPECT_EQ(device.busy_ms_reported(), 12u);
+}
+
+TEST_F(DfuSe, ACorruptedDataBlockIsStoredWithOneByteChangedAndReportsSuccess) {
+    dfuse_config config = fast_tolvekstation();
+    config.corrupted_data_block = 2;
+    config.corrupted_byte_offset = 100;
+    dfuse_device& device = plug(config);
+    const handle h = claim();
+    command(h.get(), mass_erase);
+    command(h.get(), set_address(flash_start));
+
+    EXPECT_THAT(send(h.get(), 2, payload(block_size)), ElementsAre(busy(0), dnload_idle));
+    EXPECT_THAT(send(h.get(), 3, payload(block_size)), ElementsAre(busy(0), dnload_idle));
+    EXPECT_THAT(send(h.get(), 4, payload(block_size)), ElementsAre(busy(0), dnload_idle));
+
+    bytes corrupted = payload(block_size);
+    corrupted[100] ^= 0xff;
+    EXPECT_EQ(slice(device.flash(), 0, block_size), payload(block_size));
+    EXPECT_EQ(slice(device.flash(), block_size, block_size), corrupted);
+    EXPECT_EQ(slice(device.flash(), 2 * block_size, block_size), payload(block_size));
+    EXPECT_EQ(device.dfuse_log()[3],
+              (dfuse_op{dfuse_op_kind::write, flash_start + block_size, block_size}));
+}
+
+TEST_F(DfuSe, UploadsTouchingAReadProtectedRangeStall) {
+    dfuse_config config = fast_tolvekstation();
+    config.read_protected = {{flash_start + 3 * block_size, 16}};
+    dfuse_device& device = plug(config);
+    const handle h = claim();
+    point_at(h.get(), flash_start + block_size);
+
+    EXPECT_EQ(upload(h.get(), 2, block_size),
+              slice(dfuse_pattern(flash_size), block_size, block_size));
+    int result = 0;
+    upload(h.get(), 3, block_size, &result);
+    EXPECT_EQ(result, block_size) << "the block just before the range";
+    upload(h.get(), 4, block_size, &result);
+
+    EXPECT_EQ(result, LIBUSB_ERROR_PIPE);
+    EXPECT_EQ(get_status(h.get()), failed(dfu_status::err_vendor));
+    EXPECT_EQ(
+        device.dfuse_log().back(),
+        (dfuse_op{dfuse_op_kind::upload, flash_start + 3 * block_size, 0, dfu_status::err_vendor}));
+    EXPECT_EQ(clear_status(h.get()), 0);
+    point_at(h.get(), flash_start + 3 * block_size + 16);
+    EXPECT_EQ(upload(h.get(), 2, 64).size(), 64u) << "right after the range";
+}
+
 TEST_F(DfuSe, UploadReadsReadableMemoryEndingShortAtTheRegionsEnd) {
     dfuse_device& device = plug();
     const handle h = claim();
