@@ -9,6 +9,7 @@
 #include "dfuse/file_images.h"
 #include "dfuse/leave.h"
 #include "dfuse/option_string.h"
+#include "dfuse/page_erase.h"
 #include "engine/fatal.h"
 #include "engine/little_endian.h"
 #include "engine/messages.h"
@@ -114,10 +115,30 @@ void report_flag_phase(const char* text, uint64_t done, uint64_t total) {
     progressCallback(text, done, total);
 }
 
+// In reverse order the image's write erases the flag page first. The standard order does the
+// same here, so that an image that fails half-way never lies under the old success flag.
+void erase_flag_page_first(const dfu_interface& dif) {
+    if (!dfuse_settings.reverse_erase)
+        erase_device_page(dif, FLAG_PAGE_ADDRESS);
+}
+
+// With will-reset the device may reset before it confirms the flag's block: the reports claim
+// no more than that the flag was sent.
+void report_flag_written() {
+    if (dfuse_settings.will_reset) {
+        print_out("Flag sent after firmware update; the device resets without confirming it.\n");
+        report_flag_phase("Success flag sent, not confirmed", 100, 100);
+        return;
+    }
+    print_out("Flag written successfully after firmware update.\n");
+    report_flag_phase("Success flag written!", 100, 100);
+}
+
 int32_t write_image_and_flag(const dfu_interface& dif, int transfer_size, const payload& image) {
     const auto length = static_cast<uint32_t>(image.length);
     print_out("Downloading element to address = 0x%08x, size = %i\n", dfuse_settings.address,
               static_cast<int>(length));
+    erase_flag_page_first(dif);
     const int result =
         write_dfuse_element(dif, dfuse_settings.address, length, image.data, transfer_size);
     if (result != 0) {
@@ -140,8 +161,7 @@ int32_t write_image_and_flag(const dfu_interface& dif, int transfer_size, const 
         print_err("Error: Failed to write flag to memory. Error code: %d\n", flag_result);
         return FLAG_NOT_WRITTEN;
     }
-    print_out("Flag written successfully after firmware update.\n");
-    report_flag_phase("Success flag written!", 100, 100);
+    report_flag_written();
     return 0;
 }
 

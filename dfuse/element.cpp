@@ -4,6 +4,8 @@
 #include "dfuse/commands.h"
 #include "dfuse/memory_layout.h"
 #include "dfuse/option_string.h"
+#include "dfuse/page_erase.h"
+#include "dfuse/written_memory.h"
 #include "engine/fatal.h"
 #include "engine/messages.h"
 #include "engine/settings.h"
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <sysexits.h>
+#include <vector>
 
 namespace {
 
@@ -36,23 +39,6 @@ void check_writeable(const memory_segment* segment, const char* format, uint32_t
     end_engine_call(EX_USAGE);
 }
 
-// Pages of erasable memory are erased one by one, unless a mass erase has cleared them already.
-bool page_erase_allowed(const memory_segment* segment) {
-    return segment && (segment->access & SEGMENT_ERASABLE) && !dfuse_settings.mass_erase;
-}
-
-// Without `force` a page outside writeable memory ends the call. An erasable page is erased
-// unless it was the one erased last. Returns whether the page counts as erased.
-bool erase_element_page(const dfu_interface& dif, uint32_t page_address) {
-    const memory_segment* segment = find_segment(dif.memory_layout.get(), page_address);
-    check_writeable(segment, "Page at 0x%08x is not writeable", page_address);
-    if (!page_erase_allowed(segment))
-        return false;
-    if ((page_address & ~(ELEMENT_PAGE_SIZE - 1)) != recent_erased_page)
-        send_dfuse_command(dif, page_address, ERASE_PAGE);
-    return true;
-}
-
 struct element {
     uint32_t address;
     uint32_t length;
@@ -63,7 +49,58 @@ struct element {
     uint32_t page_length(uint32_t page) const {
         return page < pages ? ELEMENT_PAGE_SIZE : length - (pages - 1) * ELEMENT_PAGE_SIZE;
     }
+    uint64_t page_end(uint32_t page) const {
+        return uint64_t{page_address(page)} + page_length(page);
+    }
 };
+
+// The device pages that element page `page` erases, from the lowest: the one holding the page's
+// start, named by that start, and every further one that the page reaches into, named by its own
+// start, except one that also holds the next element page's start: that page erases it. Layouts
+// with pages smaller than an element page, or elements that start inside a device page, get
+// every page erased that they are written into.
+std::vector<uint32_t> erase_addresses(const dfu_interface& dif, const element& e, uint32_t page) {
+    std::vector<uint32_t> addresses{e.page_address(page)};
+    const uint64_t end = e.page_end(page);
+    for (uint64_t next = device_page_end(dif, addresses.front()); next < end;) {
+        const auto address = static_cast<uint32_t>(next);
+        const uint64_t next_end = device_page_end(dif, address);
+        if (page < e.pages && next_end > end)
+            break;
+        addresses.push_back(address);
+        next = next_end;
+    }
+    return addresses;
+}
+
+enum class erase_order { standard, reverse };
+
+// Without `force` a page outside writeable memory ends the call. Returns whether the element
+// page counts as erased.
+bool erase_element_page(const dfu_interface& dif, const element& e, uint32_t page,
+                        erase_order order) {
+    const uint32_t page_address = e.page_address(page);
+    const memory_segment* segment = find_segment(dif.memory_layout.get(), page_address);
+    check_writeable(segment, "Page at 0x%08x is not writeable", page_address);
+    if (!page_erase_allowed(segment))
+        return false;
+    std::vector<uint32_t> addresses = erase_addresses(dif, e, page);
+    if (order == erase_order::reverse)
+        std::reverse(addresses.begin(), addresses.end());
+    for (const uint32_t address : addresses)
+        erase_device_page(dif, address);
+    return true;
+}
+
+// The flag page goes first; it is kept when it holds data that this call wrote.
+void erase_flag_page(const dfu_interface& dif) {
+    if (page_holds_written_memory(dif, FLAG_PAGE_ADDRESS)) {
+        print_out("FLAG PAGE holds data written in this call; not erased\n");
+        return;
+    }
+    send_dfuse_command(dif, FLAG_PAGE_ADDRESS, ERASE_PAGE);
+    print_out("Successfully erased FLAG PAGE\n");
+}
 
 int erase_in_reverse_order(const dfu_interface& dif, const element& e,
                            const memory_segment* last_segment) {
@@ -75,11 +112,10 @@ int erase_in_reverse_order(const dfu_interface& dif, const element& e,
         print_out("ERROR: Unable to erase FLAG PAGE!\n");
         return FLAG_PAGE_NOT_ERASABLE;
     }
-    send_dfuse_command(dif, FLAG_PAGE_ADDRESS, ERASE_PAGE);
-    print_out("Successfully erased FLAG PAGE\n");
+    erase_flag_page(dif);
     for (uint32_t page = e.pages; page >= 1; --page) {
         const uint64_t position = static_cast<uint64_t>(e.pages - page + 1) * ELEMENT_PAGE_SIZE;
-        if (erase_element_page(dif, e.page_address(page))) {
+        if (erase_element_page(dif, e, page, erase_order::reverse)) {
             if (verbose == 0)
                 report_page("Erase page[%03d]", page, position, e.length);
         } else {
@@ -92,7 +128,7 @@ int erase_in_reverse_order(const dfu_interface& dif, const element& e,
 void erase_in_standard_order(const dfu_interface& dif, const element& e) {
     print_out("Erasing pages in standard order...\n");
     for (uint32_t page = 1; page <= e.pages; ++page) {
-        if (erase_element_page(dif, e.page_address(page)) && verbose == 0)
+        if (erase_element_page(dif, e, page, erase_order::standard) && verbose == 0)
             report_page("Erase page[%03d]", page,
                         static_cast<uint64_t>(page - 1) * ELEMENT_PAGE_SIZE, e.length);
     }
@@ -106,6 +142,7 @@ void write_chunk(const dfu_interface& dif, uint32_t address, const uint8_t* data
                   static_cast<int>(length));
         end_engine_call(EX_IOERR);
     }
+    note_written_memory(address, length);
 }
 
 void write_pages(const dfu_interface& dif, const element& e, uint32_t transfer_size) {

@@ -3,6 +3,7 @@
 #include "dfuse/commands.h"
 #include "dfuse/element.h"
 #include "dfuse/option_string.h"
+#include "dfuse/page_erase.h"
 #include "engine/fatal.h"
 #include "engine/little_endian.h"
 #include "engine/messages.h"
@@ -144,13 +145,19 @@ void select_alternate_setting(const dfu_interface& record) {
     }
 }
 
+// A page that an earlier image of the file was written into keeps its data.
+void erase_first_page(const dfu_interface& record, const element_ref& e) {
+    if (!page_holds_written_memory(record, e.address))
+        send_dfuse_command(record, e.address, ERASE_PAGE);
+}
+
 void erase_first_pages(const dfu_interface& record, const std::vector<element_ref>& elements) {
     if (dfuse_settings.reverse_erase) {
         for (auto e = elements.rbegin(); e != elements.rend(); ++e)
-            send_dfuse_command(record, e->address, ERASE_PAGE);
+            erase_first_page(record, *e);
     } else {
         for (const element_ref& e : elements)
-            send_dfuse_command(record, e.address, ERASE_PAGE);
+            erase_first_page(record, e);
     }
 }
 

@@ -39,6 +39,10 @@ segment_list parse_memory_layout(const char* text);
 const memory_segment* find_segment(const memory_segment* list, uint32_t address);
 memory_segment* find_segment(memory_segment* list, uint32_t address);
 
+// The start of the page of `segment` that holds `address`: the address with the bits below the
+// page size cleared (for the power-of-two page sizes of real devices, rounded down to a page).
+uint32_t segment_page_start(const memory_segment& segment, uint32_t address);
+
 // Appends a copy of `segment` (without its successors) at the end of the list. Returns 0.
 int add_segment(segment_list& list, const memory_segment& segment);
 

@@ -2,6 +2,7 @@
 
 #include "dfuse/commands.h"
 #include "dfuse/option_string.h"
+#include "dfuse/written_memory.h"
 #include "engine/call_outcome.h"
 #include "engine/dfu_interface.h"
 #include "engine/fatal.h"
@@ -112,6 +113,7 @@ int32_t dfumain_with_file(int32_t argc, char** argv, const char* file) {
     reset_engine_call_outcome();
     reset_dfuse_settings();
     reset_recent_erased_page();
+    forget_written_memory();
     call_settings settings;
     if (file) {
         print_out("File: %s\n", file);

@@ -139,7 +139,7 @@ void remember_runtime_ids_of_dfu_device(run& r) {
 }
 
 // A run-time interface may not implement GETSTATUS at all; its stall then means appIDLE.
-dfu_status_report determine_status(const run& r, bool stall_means_app_idle) {
+dfu_status_report read_status(const run& r, bool stall_means_app_idle) {
     print_out("Determining device status...\n");
     dfu_status_report status;
     const int result = dfu_get_status(*r.record, status);
@@ -150,6 +150,12 @@ dfu_status_report determine_status(const run& r, bool stall_means_app_idle) {
     if (result < 0)
         fail_libusb(EX_IOERR, "error get_status: %s", result);
     print_dfu_status_line(status);
+    return status;
+}
+
+// Reads the status and waits the poll timeout that it asks for.
+dfu_status_report determine_status(const run& r, bool stall_means_app_idle) {
+    const dfu_status_report status = read_status(r, stall_means_app_idle);
     r.status_waits.sleep_within(status.bwPollTimeout);
     return status;
 }
@@ -256,22 +262,42 @@ bool is_operation_in_progress(uint8_t state) {
     end_engine_call(EX_PROTOCOL);
 }
 
+// An operation of an earlier call may take as long as any operation: it is waited for by time,
+// at the poll timeouts the device asks for, and asked about once more after the last wait.
+void wait_for_operation_in_progress(const run& r, const dfu_status_report& status,
+                                    bool& announced) {
+    if (!announced)
+        print_out("Waiting for the operation in progress\n");
+    announced = true;
+    if (r.status_waits.expired()) {
+        print_err("Device still busy with an operation of an earlier call (state %s) after "
+                  "waiting %d seconds for it, giving up\n",
+                  dfu_state_name_or_unknown(status.bState), static_cast<int>(BUSY_LIMIT_MS / 1000));
+        end_engine_call(EX_PROTOCOL);
+    }
+    r.status_waits.sleep_within(std::max(status.bwPollTimeout, MIN_POLL_INTERVAL_MS));
+}
+
 // Waits for an operation still in progress, aborts an unfinished transfer or clears an error
-// until the device settles. Each status request waits the poll timeout of the one before.
+// until the device settles. A device that keeps falling back after an abort or a clear is
+// given up after a few attempts.
 dfu_status_report drive_to_idle(const run& r) {
-    for (int attempt = 0;; ++attempt) {
-        const dfu_status_report status = determine_status(r, false);
+    bool announced = false;
+    for (int attempt = 0;;) {
+        const dfu_status_report status = read_status(r, false);
         if (status.bState == STATE_APP_IDLE || status.bState == STATE_APP_DETACH)
             fail(EX_PROTOCOL, "Device still in Run-Time Mode!");
-        const bool in_progress = is_operation_in_progress(status.bState);
+        if (is_operation_in_progress(status.bState)) {
+            wait_for_operation_in_progress(r, status, announced);
+            continue;
+        }
+        r.status_waits.sleep_within(status.bwPollTimeout);
         const bool unfinished = is_unfinished_transfer(status.bState);
-        if (!in_progress && !unfinished && status.bState != STATE_DFU_ERROR)
+        if (!unfinished && status.bState != STATE_DFU_ERROR)
             return status;
-        if (attempt == MAX_RECOVERY_ATTEMPTS)
+        if (attempt++ == MAX_RECOVERY_ATTEMPTS)
             give_up_recovery(status.bState);
-        if (in_progress) {
-            print_out("Waiting for the operation in progress\n");
-        } else if (unfinished) {
+        if (unfinished) {
             print_out("Aborting previous incomplete transfer\n");
             if (dfu_abort(r.handle(), r.record->interface_number) < 0)
                 fail(EX_IOERR, "can't send DFU_ABORT");

@@ -565,6 +565,51 @@ TEST_F(DfuSeFile, RefusesBadFilesBeforeTouchingTheDevice) {
     }
 }
 
+// Elements that share a device page keep each other's data: a page that holds bytes written
+// earlier in the call is never erased again, whether the flag page's erase in reverse order made
+// the engine forget it or a sector holds several 2 KiB steps.
+TEST_F(DfuSeFile, ElementsThatShareAPageAreAllKept) {
+    struct case_row {
+        const char* what;
+        const char* layout;
+        uint32_t page;
+        std::vector<std::string> extra;
+        uint32_t second_address;
+    };
+    const char* const sectors = "@Internal Flash  /0x08000000/32*016Kg";
+    const case_row cases[] = {
+        {"2 KiB pages, reverse order",
+         "@Internal Flash  /0x08000000/256*002Kg",
+         PAGE,
+         {"-s", ":reverse-erase"},
+         FLASH_START + 0x100},
+        {"16 KiB sectors, standard order", sectors, 16384, {}, FLASH_START + 0x900},
+        {"16 KiB sectors, reverse order",
+         sectors,
+         16384,
+         {"-s", ":reverse-erase"},
+         FLASH_START + 0x900},
+    };
+    for (const case_row& row : cases) {
+        SCOPED_TRACE(row.what);
+        sim::dfuse_config config = sim::tolvekstation();
+        config.alternate_names[0] = row.layout;
+        config.regions[0].page_size = row.page;
+        sim::dfuse_device& device = plug(config);
+        const std::vector<element> elements{{FLASH_START, raw_image(0x100)},
+                                            {row.second_address, raw_image(0x80)}};
+        std::vector<std::string> arguments{"-a", "0"};
+        arguments.insert(arguments.end(), row.extra.begin(), row.extra.end());
+
+        const engine_result call = download(dfuse_payload({image_for(0, elements)}), arguments);
+
+        ASSERT_EQ(call.result, 0) << call.err;
+        const bytes flash = device.flash();
+        EXPECT_TRUE(slice(flash, 0, 0x100) == elements[0].data);
+        EXPECT_TRUE(slice(flash, row.second_address - FLASH_START, 0x80) == elements[1].data);
+    }
+}
+
 TEST_F(DfuSeFile, ARawFileWithoutAnAddressIsRefused) {
     sim::dfuse_device& device = plug();
     const bytes flash_before = device.flash();

@@ -303,6 +303,8 @@ TEST_F(TolvekStationUpdate, AFailedImageNeverGetsTheSuccessFlag) {
         {"device leaves after the last block", NORMAL_UPDATE,
          [](sim::dfuse_config& c) { c.leave_after_data_block = 241; },
          "Failed to write whole chunk"},
+        {"middle block fails in the standard order", "0x08000000",
+         [](sim::dfuse_config& c) { c.failing_data_block = 120; }, "Failed to write whole chunk"},
         {"a middle page outside writeable memory", NORMAL_UPDATE,
          [](sim::dfuse_config& c) {
              c.alternate_names[0] = "@Internal Flash  /0x08000000/64*002Kg,64*002Ka,128*002Kg";
@@ -331,6 +333,112 @@ TEST_F(TolvekStationUpdate, AFailedImageNeverGetsTheSuccessFlag) {
         EXPECT_EQ(update(NORMAL_UPDATE, image_file(image)).result, 0) << "next call";
         EXPECT_TRUE(next.flash() == expected_flash(image, false));
     }
+}
+
+// Flash after an update of `image` at `address` on a device of `page`-byte pages: every page
+// that the image or the flag touches erased, then the image and the flag in place.
+bytes erased_and_written(bytes flash, uint32_t address, const bytes& image, uint32_t page) {
+    const auto erase_pages_of = [&](uint32_t first, size_t length) {
+        const size_t begin = (first - FLASH_START) / page * page;
+        const size_t end = (first - FLASH_START + length + page - 1) / page * page;
+        std::fill(flash.begin() + static_cast<std::ptrdiff_t>(begin),
+                  flash.begin() + static_cast<std::ptrdiff_t>(end), 0xff);
+    };
+    erase_pages_of(address, image.size());
+    erase_pages_of(FLAG_ADDRESS, FLAG_BYTES.size());
+    std::copy(image.begin(), image.end(), flash.begin() + (address - FLASH_START));
+    std::copy(FLAG_BYTES.begin(), FLAG_BYTES.end(), flash.begin() + FLAG_OFFSET);
+    return flash;
+}
+
+// The device page starts an update erases: the flag page, the image's pages from the last to the
+// first in reverse order (else from the first), and the flag page again for the flag.
+std::vector<uint32_t> erased_pages(uint32_t address, size_t length, uint32_t page, bool reverse) {
+    std::vector<uint32_t> pages;
+    for (uint32_t start = address / page * page; start < address + length; start += page)
+        pages.push_back(start);
+    if (reverse)
+        std::reverse(pages.begin(), pages.end());
+    pages.insert(pages.begin(), FLAG_ADDRESS);
+    pages.push_back(FLAG_ADDRESS);
+    return pages;
+}
+
+std::vector<uint32_t> erase_log(const sim::dfuse_device& device) {
+    std::vector<uint32_t> pages;
+    for (const dfuse_op& o : device.dfuse_log())
+        if (o.kind == dfuse_op_kind::erase_page)
+            pages.push_back(o.address);
+    return pages;
+}
+
+// Every device page that an image is written into is erased first, whatever the layout's page
+// size and wherever in a page the image starts.
+TEST_F(TolvekStationUpdate, ErasesEveryDevicePageTheImageTouches) {
+    struct case_row {
+        const char* what;
+        const char* layout;
+        uint32_t page;
+        uint32_t address;
+        uint32_t size;
+    };
+    const case_row cases[] = {
+        {"1 KiB pages", "@Internal Flash  /0x08000000/512*001Kg", 1024, FLASH_START, 4096},
+        {"1 KiB pages, a short last page", "@Internal Flash  /0x08000000/512*001Kg", 1024,
+         FLASH_START, 5000},
+        {"1 KiB pages, an unaligned start", "@Internal Flash  /0x08000000/512*001Kg", 1024,
+         FLASH_START + 0x300, 4096},
+        {"an unaligned start", "@Internal Flash  /0x08000000/256*002Kg", PAGE, FLASH_START + 0x400,
+         2048},
+        {"an unaligned start, a short last page", "@Internal Flash  /0x08000000/256*002Kg", PAGE,
+         FLASH_START + 0x400, 5000},
+        {"a layout entry without pages", "@Internal Flash  /0x08000000/0*2Kg,256*002Kg", PAGE,
+         FLASH_START, 4096},
+    };
+    for (const case_row& row : cases) {
+        for (const bool reverse : {true, false}) {
+            SCOPED_TRACE(std::string(row.what) +
+                         (reverse ? ", reverse order" : ", standard order"));
+            sim::dfuse_config config = sim::tolvekstation();
+            config.alternate_names[0] = row.layout;
+            config.regions[0].page_size = row.page;
+            sim::dfuse_device& device = plug(config);
+            const bytes image = raw_image(row.size);
+            char dfuse_string[40];
+            std::snprintf(dfuse_string, sizeof dfuse_string, "0x%08x%s", row.address,
+                          reverse ? ":reverse-erase" : "");
+
+            const engine_result call = update(dfuse_string, image_file(image));
+
+            ASSERT_EQ(call.result, 0) << call.err;
+            EXPECT_EQ(erase_log(device), erased_pages(row.address, row.size, row.page, reverse));
+            EXPECT_TRUE(device.flash() ==
+                        erased_and_written(previous_flash(), row.address, image, row.page));
+        }
+    }
+}
+
+// With will-reset the device may reset before it confirms the flag's block: the report says that
+// the flag was sent, not that it was written.
+TEST_F(TolvekStationUpdate, WillResetReportsTheFlagAsSentNotWritten) {
+    clock.tick_wall_clock_per_reading();
+    sim::dfuse_config config = sim::tolvekstation();
+    config.done_after_busy_answers = true;
+    sim::dfuse_device& device = plug(config);
+    const bytes image = raw_image(4096);
+    const recorded_progress progress;
+
+    const engine_result call =
+        update("0x08000000:492000:reverse-erase:will-reset", image_file(image));
+
+    ASSERT_EQ(call.result, 0) << call.err;
+    EXPECT_TRUE(holds_update(device, image));
+    ASSERT_FALSE(received_reports.empty());
+    EXPECT_EQ(received_reports.back(), (report{"Success flag sent, not confirmed", 100, 100}));
+    EXPECT_TRUE(std::none_of(received_reports.begin(), received_reports.end(),
+                             [](const report& r) { return r.text == "Success flag written!"; }));
+    EXPECT_TRUE(contains(call.out, "the device resets without confirming it")) << call.out;
+    EXPECT_FALSE(contains(call.out, "Flag written successfully")) << call.out;
 }
 
 TEST_F(TolvekStationUpdate, AnUpdateWithoutEraseAllAfterOneWithItErasesPageByPage) {
