@@ -76,7 +76,8 @@ address_range flag_page(const dfu_interface& dif) {
 
 // An image that the success flag would then mark as good must lie wholly outside the flag page:
 // there its bytes would be erased again or overwritten by the flag. An empty image would leave
-// a success flag over erased flash. Both are refused before anything is erased.
+// a success flag over erased flash. Both are refused before anything is erased, and so is an
+// image that ends outside writeable memory (the flag page goes first even in the standard order).
 void refuse_image_that_cannot_run(const dfu_interface& dif, const payload& image) {
     if (image.length == 0) {
         print_err("Refusing to write an empty image: the success flag would mark "
@@ -89,6 +90,7 @@ void refuse_image_that_cannot_run(const dfu_interface& dif, const payload& image
                   static_cast<long long>(image.length), dfuse_settings.address);
         end_engine_call(EX_DATAERR);
     }
+    check_element_end_writeable(dif, dfuse_settings.address, static_cast<uint32_t>(image.length));
     const uint64_t begin = dfuse_settings.address;
     const uint64_t end = begin + static_cast<uint64_t>(image.length);
     const address_range flag = flag_page(dif);

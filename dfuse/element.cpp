@@ -166,14 +166,20 @@ void write_pages(const dfu_interface& dif, const element& e, uint32_t transfer_s
 
 } // namespace
 
+void check_element_end_writeable(const dfu_interface& dif, uint32_t address, uint32_t length) {
+    const uint32_t last_address = address + length - 1;
+    check_writeable(find_segment(dif.memory_layout.get(), last_address),
+                    "Last page at 0x%08x is not writeable", last_address);
+}
+
 int write_dfuse_element(const dfu_interface& dif, uint32_t address, uint32_t length,
                         const uint8_t* data, int transfer_size) {
     const element e{
         address, length, data,
         static_cast<uint32_t>((uint64_t{length} + ELEMENT_PAGE_SIZE - 1) / ELEMENT_PAGE_SIZE)};
-    const uint32_t last_address = address + length - 1;
-    const memory_segment* last_segment = find_segment(dif.memory_layout.get(), last_address);
-    check_writeable(last_segment, "Last page at 0x%08x is not writeable", last_address);
+    check_element_end_writeable(dif, address, length);
+    const memory_segment* last_segment =
+        find_segment(dif.memory_layout.get(), address + length - 1);
 
     if (dfuse_settings.reverse_erase) {
         const int result = erase_in_reverse_order(dif, e, last_segment);

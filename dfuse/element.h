@@ -18,6 +18,10 @@ inline bool fits_address_space(uint32_t address, uint64_t length) {
     return length == 0 || address + length - 1 <= UINT32_MAX;
 }
 
+// Without `force`, an element whose last byte lies outside writeable memory ends the call with
+// 64 before anything is erased.
+void check_element_end_writeable(const dfu_interface& dif, uint32_t address, uint32_t length);
+
 // Erases (as the DfuSe settings ask) and writes `length` bytes at `address` page by page, in
 // chunks of at most `transfer_size` bytes. Returns 0 or FLAG_PAGE_NOT_ERASABLE; every other
 // failure ends the engine call.

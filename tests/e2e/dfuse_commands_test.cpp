@@ -510,6 +510,26 @@ TEST_F(DfuseCommands, HundredZeroTimeoutReportsInARowMeanStuck) {
     }
 }
 
+// Busy reports of one command that mix zero and non-zero poll timeouts: each is waited for as it
+// asks (a zero one for the 5 ms minimum), and a non-zero one starts the count of zero reports
+// afresh, so 99 zeros between them never count as stuck.
+TEST_F(DfuseCommands, BusyReportsMixingZeroAndNonZeroPollTimeouts) {
+    std::vector<uint32_t> cycle = repeated(0, 99);
+    cycle.push_back(10);
+    sim::dfuse_config config = sim::tolvekstation();
+    config.busy_answers = 250;
+    config.busy_timeouts_ms = cycle;
+    plug(config);
+
+    const engine_result call = run(mass_erase_call());
+
+    EXPECT_EQ(call.result, 0) << call.err;
+    std::vector<uint32_t> expected;
+    for (uint32_t answer = 0; answer < 250; ++answer)
+        expected.push_back(cycle[answer % cycle.size()] == 0 ? 5 : 10);
+    EXPECT_EQ(waits(), expected);
+}
+
 // A device busy for ever is given up after 600 s of simulated time; no poll timeout, however
 // long, is slept past that.
 TEST_F(DfuseCommands, CommandPollingGivesUpAfterTenMinutes) {

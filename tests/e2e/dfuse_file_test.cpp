@@ -10,6 +10,7 @@
 #include "tolvekstation_fixture.h"
 
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -487,6 +488,8 @@ TEST_F(DfuSeFile, RefusesBadFilesBeforeTouchingTheDevice) {
     two_elements.element_count = 2;
     target misnamed = image_for(0, {valid});
     misnamed.signature = "Tarbet";
+    bytes one_byte_short = dfuse_payload({image_for(0, {valid})});
+    one_byte_short[11 + 274 + 4] = 17; // the element's size: one more than its data
     struct case_row {
         const char* what;
         bytes payload;
@@ -528,6 +531,11 @@ TEST_F(DfuSeFile, RefusesBadFilesBeforeTouchingTheDevice) {
          {},
          66,
          "Corrupt DfuSe file: Cannot read 100 bytes from 50 bytes\n"},
+        {"an element one byte longer than the payload",
+         one_byte_short,
+         {},
+         66,
+         "Corrupt DfuSe file: Cannot read 17 bytes from 16 bytes\n"},
         {"second element wraps past 0xffffffff",
          dfuse_payload({image_for(0, {valid, {0xffffff00, raw_image(512)}})}),
          {},
@@ -697,6 +705,29 @@ TEST_F(DfuSeUpload, AShortBlockEndsTheUpload) {
     EXPECT_EQ(upload_requests(device), (std::vector<upload_request>{{2, 100}}));
     EXPECT_TRUE(read_file_bytes(path) == device.option_bytes());
     EXPECT_EQ(upload_reports, (std::vector<progress_report>{{0, 1}, {16, 16}}));
+}
+
+// Block numbers are 16 bits wide: the upload stops after block 65535 instead of asking for block
+// 0 (the command list) and then reading the memory from its start again.
+TEST_F(DfuSeUpload, StopsBeforeItsBlockNumberWraps) {
+    // 65534 requests: a finer timer slack makes each of them cheaper.
+    prctl(PR_SET_TIMERSLACK, 1);
+    constexpr uint32_t block_size = 8;
+    constexpr uint32_t blocks = 0xFFFF - 1; // 2 to 65535
+    sim::dfuse_config config = sim::tolvekstation();
+    config.max_packet_size0 = block_size;
+    config.transfer_size = block_size;
+    sim::dfuse_device& device = plug(config, blocks + 1000);
+    device.set_logging(false);
+    const std::string path = files.path("upload.bin");
+
+    const engine_result call = upload({"-a", "0", "-s", "0x08000000:524288"}, path);
+
+    EXPECT_EQ(call.result, 74);
+    EXPECT_TRUE(contains(call.err, "Upload stopped after block 65535")) << call.err;
+    const bytes read = read_file_bytes(path);
+    EXPECT_EQ(read.size(), size_t{blocks} * block_size);
+    EXPECT_TRUE(read == first_bytes(device.flash(), read.size()));
 }
 
 TEST_F(DfuSeUpload, RefusesAnAddressThatIsNotReadable) {

@@ -441,6 +441,82 @@ TEST_F(TolvekStationUpdate, WillResetReportsTheFlagAsSentNotWritten) {
     EXPECT_FALSE(contains(call.out, "Flag written successfully")) << call.out;
 }
 
+// A reverse-order update after a mass erase cannot erase its flag page: it fails before any data
+// block, and the window hears of the failure at 50 percent.
+TEST_F(TolvekStationUpdate, ReverseEraseWithMassEraseFailsBeforeWriting) {
+    sim::dfuse_device& device = plug();
+    const recorded_progress progress;
+
+    const engine_result call =
+        update("0x08000000:492000:reverse-erase:mass-erase:force", image_file(raw_image(5000)));
+
+    EXPECT_EQ(call.result, 74);
+    EXPECT_TRUE(contains(call.out, "ERROR: Unable to erase FLAG PAGE!\n")) << call.out;
+    EXPECT_TRUE(contains(call.err, "Error: Failed to write firmware, aborting, success flag has "
+                                   "not been written!. Error code: -2\n"))
+        << call.err;
+    EXPECT_EQ(device.data_blocks(), 0u);
+    EXPECT_EQ(memory_ops(device), std::vector<dfuse_op>{dfuse_op_at(dfuse_op_kind::mass_erase)});
+    ASSERT_FALSE(received_reports.empty());
+    EXPECT_EQ(
+        received_reports.back(),
+        (report{"FAIL Writing firmware, aborting, success flag has not been written! ", 50, 100}));
+}
+
+// An image whose last byte lies past writeable memory is refused before anything is erased,
+// although its last 2 KiB step starts inside the memory.
+TEST_F(TolvekStationUpdate, AnImageEndingPastWriteableMemoryErasesNothing) {
+    for (const char* dfuse_string : {"0x0807FF00:reverse-erase", "0x0807FF00"}) {
+        SCOPED_TRACE(dfuse_string);
+        sim::dfuse_device& device = plug();
+
+        const engine_result call = update(dfuse_string, image_file(raw_image(512)));
+
+        EXPECT_EQ(call.result, 64);
+        EXPECT_TRUE(contains(call.err, "Last page at 0x080800ff is not writeable\n")) << call.err;
+        EXPECT_TRUE(memory_untouched(device));
+        EXPECT_TRUE(device.flash() == previous_flash());
+    }
+}
+
+// A transfer size below the page size splits every page into chunks, each after its own
+// SET_ADDRESS, whether the option or the device sets it.
+TEST_F(TolvekStationUpdate, ATransferSizeBelowThePageSizeSendsEachChunkAtItsAddress) {
+    constexpr uint32_t chunk = 1024;
+    constexpr uint32_t size = 5000;
+    for (const bool from_device : {false, true}) {
+        SCOPED_TRACE(from_device ? "the device reports 1024" : "-t 1024");
+        sim::dfuse_config config = sim::tolvekstation();
+        if (from_device)
+            config.transfer_size = chunk;
+        sim::dfuse_device& device = plug(config);
+        const bytes image = raw_image(size);
+        const std::string path = image_file(image);
+        std::vector<std::string> arguments{"-a",         "0", "-d", "0483:df11", "--dfuse-address",
+                                           NORMAL_UPDATE};
+        if (!from_device)
+            arguments.insert(arguments.end(), {"-t", "1024"});
+        arguments.insert(arguments.end(), {"-D", path});
+
+        const engine_result call = call_engine(arguments, path.c_str());
+
+        ASSERT_EQ(call.result, 0) << call.err;
+        std::vector<dfuse_op> expected{dfuse_op_at(dfuse_op_kind::erase_page, FLAG_ADDRESS)};
+        for (uint32_t p = pages_of(size); p >= 1; --p)
+            expected.push_back(
+                dfuse_op_at(dfuse_op_kind::erase_page, FLASH_START + (p - 1) * PAGE));
+        for (uint32_t offset = 0; offset < size; offset += chunk) {
+            expected.push_back(dfuse_op_at(dfuse_op_kind::set_address, FLASH_START + offset));
+            expected.push_back(dfuse_op_at(dfuse_op_kind::write, FLASH_START + offset,
+                                           std::min(chunk, size - offset)));
+        }
+        expected.push_back(dfuse_op_at(dfuse_op_kind::erase_page, FLAG_ADDRESS));
+        append_writes(expected, FLAG_ADDRESS, 4);
+        EXPECT_EQ(memory_ops(device), expected);
+        EXPECT_TRUE(device.flash() == expected_flash(image, false));
+    }
+}
+
 TEST_F(TolvekStationUpdate, AnUpdateWithoutEraseAllAfterOneWithItErasesPageByPage) {
     plug();
     const engine_result first = update(ERASE_ALL_UPDATE, image_file(raw_image(5000)));
