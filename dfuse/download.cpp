@@ -10,6 +10,7 @@
 #include "dfuse/leave.h"
 #include "dfuse/option_string.h"
 #include "dfuse/page_erase.h"
+#include "dfuse/read_back.h"
 #include "engine/fatal.h"
 #include "engine/little_endian.h"
 #include "engine/messages.h"
@@ -157,7 +158,8 @@ int32_t write_image_and_flag(const dfu_interface& dif, int transfer_size, const 
     uint8_t flag[4];
     write_le32(flag, SUCCESS_FLAG_VALUE);
     const int flag_result =
-        write_dfuse_element(dif, FLAG_PAGE_ADDRESS, sizeof flag, flag, FLAG_TRANSFER_SIZE);
+        write_checked_element(dif, FLAG_PAGE_ADDRESS, sizeof flag, flag, FLAG_TRANSFER_SIZE,
+                              {false, dfuse_settings.verify});
     if (flag_result != 0) {
         report_flag_phase("FAIL Writing success flag: ", 50, 100);
         print_err("Error: Failed to write flag to memory. Error code: %d\n", flag_result);
@@ -171,6 +173,21 @@ void require_force_for_unprotect() {
     if (!dfuse_settings.force) {
         print_err("The read unprotect command will erase the flash memoryand can only "
                   "be used with force\n\n");
+        end_engine_call(EX_USAGE);
+    }
+}
+
+// Both modifiers read the memory back: a device that cannot upload could only have them ignored,
+// and after a mass erase there is nothing left that could be skipped.
+void refuse_checks_that_cannot_work(const dfu_interface& dif) {
+    if (dfuse_settings.skip_unchanged && dfuse_settings.mass_erase) {
+        print_err("The skip-unchanged modifier cannot be used with mass-erase: nothing would be "
+                  "left unchanged\n");
+        end_engine_call(EX_USAGE);
+    }
+    if ((dfuse_settings.verify || dfuse_settings.skip_unchanged) && !can_read_back(dif)) {
+        print_err("The device cannot upload, so memory cannot be read back for %s\n",
+                  dfuse_settings.verify ? "verify" : "skip-unchanged");
         end_engine_call(EX_USAGE);
     }
 }
@@ -226,6 +243,7 @@ int32_t dfuse_do_dnload(dfu_interface& list, int transfer_size, const firmware_f
             print_out("Device disconnects, erases flash and resets now\n");
             return result;
         }
+        refuse_checks_that_cannot_work(list);
         if (is_raw_image_download(file))
             refuse_image_that_cannot_run(list, payload_of(file));
         if (dfuse_settings.mass_erase)

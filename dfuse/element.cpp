@@ -5,6 +5,8 @@
 #include "dfuse/memory_layout.h"
 #include "dfuse/option_string.h"
 #include "dfuse/page_erase.h"
+#include "dfuse/unchanged_pages.h"
+#include "dfuse/verify.h"
 #include "dfuse/written_memory.h"
 #include "engine/fatal.h"
 #include "engine/messages.h"
@@ -49,6 +51,8 @@ struct element {
     uint32_t page_length(uint32_t page) const {
         return page < pages ? ELEMENT_PAGE_SIZE : length - (pages - 1) * ELEMENT_PAGE_SIZE;
     }
+    std::vector<bool> unchanged; // per page, with skip-unchanged only
+
     uint64_t page_end(uint32_t page) const {
         return uint64_t{page_address(page)} + page_length(page);
     }
@@ -102,8 +106,27 @@ void erase_flag_page(const dfu_interface& dif) {
     print_out("Successfully erased FLAG PAGE\n");
 }
 
-int erase_in_reverse_order(const dfu_interface& dif, const element& e,
-                           const memory_segment* last_segment) {
+// With skip-unchanged, the steps that already hold what the update would leave there: their
+// erase report says "Skip" and they are neither erased nor written.
+bool skip_step(const element& e, uint32_t page) {
+    return !e.unchanged.empty() && e.unchanged[page - 1];
+}
+
+// Reads the element's pages back (after the flag page's erase, which may share a page with it).
+// False when they could not be read: nothing of the element has been erased then.
+bool find_unchanged(const dfu_interface& dif, element& e, int transfer_size) {
+    if (!find_unchanged_steps(dif, e.address, e.length, e.data, transfer_size, e.unchanged)) {
+        print_err("Cannot compare the memory with the image; nothing of it was erased\n");
+        return false;
+    }
+    const auto skipped = std::count(e.unchanged.begin(), e.unchanged.end(), true);
+    print_out("%d of %u pages already hold the image and are skipped\n", static_cast<int>(skipped),
+              e.pages);
+    return true;
+}
+
+int start_reverse_order(const dfu_interface& dif, const element& e,
+                        const memory_segment* last_segment) {
     print_out("\nErasing pages in reverse order...\n");
     if (verbose == 0)
         report_page("Erase page[%03d]", e.pages + 1, 0, e.length);
@@ -113,24 +136,28 @@ int erase_in_reverse_order(const dfu_interface& dif, const element& e,
         return FLAG_PAGE_NOT_ERASABLE;
     }
     erase_flag_page(dif);
+    return 0;
+}
+
+void erase_in_reverse_order(const dfu_interface& dif, const element& e) {
     for (uint32_t page = e.pages; page >= 1; --page) {
         const uint64_t position = static_cast<uint64_t>(e.pages - page + 1) * ELEMENT_PAGE_SIZE;
-        if (erase_element_page(dif, e, page, erase_order::reverse)) {
+        if (!skip_step(e, page) && erase_element_page(dif, e, page, erase_order::reverse)) {
             if (verbose == 0)
                 report_page("Erase page[%03d]", page, position, e.length);
         } else {
             report_page("Skip  page[%03d]", page, position, e.length);
         }
     }
-    return 0;
 }
 
 void erase_in_standard_order(const dfu_interface& dif, const element& e) {
-    print_out("Erasing pages in standard order...\n");
     for (uint32_t page = 1; page <= e.pages; ++page) {
-        if (erase_element_page(dif, e, page, erase_order::standard) && verbose == 0)
-            report_page("Erase page[%03d]", page,
-                        static_cast<uint64_t>(page - 1) * ELEMENT_PAGE_SIZE, e.length);
+        const uint64_t position = static_cast<uint64_t>(page - 1) * ELEMENT_PAGE_SIZE;
+        if (skip_step(e, page))
+            report_page("Skip  page[%03d]", page, position, e.length);
+        else if (erase_element_page(dif, e, page, erase_order::standard) && verbose == 0)
+            report_page("Erase page[%03d]", page, position, e.length);
     }
 }
 
@@ -147,6 +174,8 @@ void write_chunk(const dfu_interface& dif, uint32_t address, const uint8_t* data
 
 void write_pages(const dfu_interface& dif, const element& e, uint32_t transfer_size) {
     for (uint32_t page = 1; page <= e.pages; ++page) {
+        if (skip_step(e, page))
+            continue;
         const uint32_t page_address = e.page_address(page);
         const uint32_t page_length = e.page_length(page);
         const uint8_t* const page_data = e.data + static_cast<size_t>(page - 1) * ELEMENT_PAGE_SIZE;
@@ -174,22 +203,38 @@ void check_element_end_writeable(const dfu_interface& dif, uint32_t address, uin
 
 int write_dfuse_element(const dfu_interface& dif, uint32_t address, uint32_t length,
                         const uint8_t* data, int transfer_size) {
-    const element e{
-        address, length, data,
-        static_cast<uint32_t>((uint64_t{length} + ELEMENT_PAGE_SIZE - 1) / ELEMENT_PAGE_SIZE)};
+    return write_checked_element(dif, address, length, data, transfer_size,
+                                 {dfuse_settings.skip_unchanged, dfuse_settings.verify});
+}
+
+int write_checked_element(const dfu_interface& dif, uint32_t address, uint32_t length,
+                          const uint8_t* data, int transfer_size, element_checks checks) {
+    element e{address,
+              length,
+              data,
+              static_cast<uint32_t>((uint64_t{length} + ELEMENT_PAGE_SIZE - 1) / ELEMENT_PAGE_SIZE),
+              {}};
     check_element_end_writeable(dif, address, length);
     const memory_segment* last_segment =
         find_segment(dif.memory_layout.get(), address + length - 1);
 
     if (dfuse_settings.reverse_erase) {
-        const int result = erase_in_reverse_order(dif, e, last_segment);
+        const int result = start_reverse_order(dif, e, last_segment);
         if (result != 0)
             return result;
     } else {
-        erase_in_standard_order(dif, e);
+        print_out("Erasing pages in standard order...\n");
     }
+    if (checks.skip_unchanged && !find_unchanged(dif, e, transfer_size))
+        return PAGES_NOT_COMPARED;
+    if (dfuse_settings.reverse_erase)
+        erase_in_reverse_order(dif, e);
+    else
+        erase_in_standard_order(dif, e);
     write_pages(dif, e, static_cast<uint32_t>(transfer_size));
     if (verbose == 0)
         dfu_progress_bar("Download", length, length);
+    if (checks.verify)
+        return verify_element(dif, address, length, data, transfer_size);
     return 0;
 }

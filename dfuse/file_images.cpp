@@ -180,7 +180,10 @@ int write_next_image(payload_reader& reader, dfu_interface& list, int transfer_s
     const borrowed_handle handle(list, *record);
     select_alternate_setting(*record);
     const std::vector<element_ref> elements = read_elements(reader, count);
-    erase_first_pages(*record, elements);
+    // Erasing every start page first would throw away what skip-unchanged could keep; each
+    // element's write erases what it needs.
+    if (!dfuse_settings.skip_unchanged)
+        erase_first_pages(*record, elements);
     for (const element_ref& e : elements) {
         const int result = write_dfuse_element(*record, e.address, e.size, e.data, transfer_size);
         if (result != 0)

@@ -30,6 +30,8 @@ constexpr modifier_keyword modifier_keywords[] = {
     {"will-reset", &dfuse_option_settings::will_reset},
     {"fast", &dfuse_option_settings::fast},
     {"reverse-erase", &dfuse_option_settings::reverse_erase},
+    {"verify", &dfuse_option_settings::verify},
+    {"skip-unchanged", &dfuse_option_settings::skip_unchanged},
 };
 
 // Converts `field` the way strtoul with base 0 does and keeps the low 32 bits. The conversion

@@ -15,6 +15,8 @@ struct dfuse_option_settings {
     bool will_reset = false;
     bool fast = false;
     bool reverse_erase = false;
+    bool verify = false;         // read each written element back and compare it
+    bool skip_unchanged = false; // leave pages that already hold what the update would write
 };
 
 extern dfuse_option_settings dfuse_settings;

@@ -618,6 +618,33 @@ TEST_F(DfuSeFile, ElementsThatShareAPageAreAllKept) {
     }
 }
 
+// The modifiers that read back work on each element of a DfuSe file: written again with
+// skip-unchanged, an unchanged file erases and writes nothing; with verify, an element stored
+// wrong fails the call with its address.
+TEST_F(DfuSeFile, ElementsAreSkippedWhenUnchangedAndVerified) {
+    sim::dfuse_config config = sim::tolvekstation();
+    config.corrupted_data_block = 4;
+    sim::dfuse_device& device = plug(config);
+    const std::vector<element> elements{{FLASH_START, raw_image(3000)},
+                                        {FLASH_START + 8 * PAGE, raw_image(40)}};
+    const bytes payload = dfuse_payload({image_for(0, elements)});
+    ASSERT_EQ(download(payload, {"-a", "0"}).result, 0);
+    const size_t before = device.dfuse_log().size();
+
+    const engine_result unchanged = download(payload, {"-a", "0", "-s", ":skip-unchanged"});
+
+    ASSERT_EQ(unchanged.result, 0) << unchanged.err;
+    const std::vector<sim::dfuse_op> log = device.dfuse_log();
+    EXPECT_TRUE(
+        std::none_of(log.begin() + static_cast<std::ptrdiff_t>(before), log.end(), changes_memory));
+
+    const engine_result verified = download(payload, {"-a", "0", "-s", ":verify"});
+
+    EXPECT_EQ(verified.result, 74);
+    EXPECT_TRUE(contains(verified.err, "Verification failed at 0x08000000: 1 bytes differ"))
+        << verified.err;
+}
+
 TEST_F(DfuSeFile, ARawFileWithoutAnAddressIsRefused) {
     sim::dfuse_device& device = plug();
     const bytes flash_before = device.flash();

@@ -598,4 +598,231 @@ TEST_F(TolvekStationUpdate, AnUploadReadsBackWhatTheUpdateWrote) {
               dfuse_op_at(dfuse_op_kind::upload, FLASH_START + 240 * PAGE, 492000 - 240 * PAGE));
 }
 
+// The modifiers that read memory back: verify and skip-unchanged.
+
+const char* const VERIFIED_UPDATE = "0x08000000:492000:reverse-erase:verify";
+const char* const SKIPPING_UPDATE = "0x08000000:492000:reverse-erase:skip-unchanged";
+
+std::string with_modifier(const char* dfuse_string, const char* modifier) {
+    return std::string(dfuse_string) + ":" + modifier;
+}
+
+// The operations that erase and write, from the `from`-th entry of the device's log on: what one
+// call did to a device that an earlier call already wrote, without its reading back (uploads and
+// the address pointers set for them).
+std::vector<dfuse_op> written_ops_since(const sim::dfuse_device& device, size_t from = 0) {
+    const std::vector<dfuse_op> log = device.dfuse_log();
+    std::vector<dfuse_op> ops;
+    for (size_t i = from; i < log.size(); ++i) {
+        const dfuse_op& o = log[i];
+        const bool reads_next = i + 1 < log.size() && log[i + 1].kind == dfuse_op_kind::upload;
+        if (o.kind == dfuse_op_kind::upload || o.kind == dfuse_op_kind::leave ||
+            (o.kind == dfuse_op_kind::set_address && reads_next))
+            continue;
+        ops.push_back(dfuse_op_at(o.kind, o.address, o.length));
+    }
+    return ops;
+}
+
+// The uploads of a call, as the ranges they read.
+std::vector<dfuse_op> uploads(const sim::dfuse_device& device) {
+    std::vector<dfuse_op> found;
+    for (const dfuse_op& o : device.dfuse_log())
+        if (o.kind == dfuse_op_kind::upload)
+            found.push_back(o);
+    return found;
+}
+
+// A block stored wrong while the device reports success is found before the flag: the call fails
+// with the address of the first differing byte, and no flag marks the image.
+TEST_F(TolvekStationUpdate, VerifyFindsABlockStoredWrongAndWritesNoFlag) {
+    constexpr uint32_t size = 492000;
+    for (const char* dfuse_string : {NORMAL_UPDATE, ERASE_ALL_UPDATE, "0x08000000"}) {
+        SCOPED_TRACE(dfuse_string);
+        sim::dfuse_config config = sim::tolvekstation();
+        config.corrupted_data_block = 120;
+        config.corrupted_byte_offset = 7;
+        sim::dfuse_device& device = plug(config);
+        const recorded_progress progress;
+
+        const engine_result call =
+            update(with_modifier(dfuse_string, "verify").c_str(), image_file(raw_image(size)));
+
+        EXPECT_EQ(call.result, 74);
+        EXPECT_TRUE(contains(call.err, "Verification failed at 0x0803b807: 1 bytes differ from "
+                                       "what was written\n"))
+            << call.err;
+        EXPECT_FALSE(wrote_at(device, FLAG_ADDRESS));
+        EXPECT_FALSE(holds_flag(device));
+        ASSERT_FALSE(received_reports.empty());
+        EXPECT_EQ(received_reports.back().text,
+                  "FAIL Writing firmware, aborting, success flag has not been written! ");
+    }
+}
+
+// On a sound device the whole image is read back after it was written and before the flag page is
+// erased for the flag; the flag is read back too.
+TEST_F(TolvekStationUpdate, VerifyReadsTheWholeImageBackBeforeTheFlag) {
+    constexpr uint32_t size = 492000;
+    sim::dfuse_device& device = plug();
+    const bytes image = raw_image(size);
+    const recorded_progress progress;
+
+    const engine_result call = update(VERIFIED_UPDATE, image_file(image));
+
+    ASSERT_EQ(call.result, 0) << call.err;
+    EXPECT_TRUE(device.flash() == expected_flash(image, false));
+    EXPECT_EQ(written_ops_since(device), normal_update_ops(size))
+        << "verifying changes nothing else";
+    const std::vector<dfuse_op> log = device.dfuse_log();
+    const auto last_image_write =
+        std::find(log.begin(), log.end(),
+                  dfuse_op_at(dfuse_op_kind::write, FLASH_START + 240 * PAGE, size - 240 * PAGE));
+    const auto flag_erase = std::find(last_image_write, log.end(),
+                                      dfuse_op_at(dfuse_op_kind::erase_page, FLAG_ADDRESS));
+    uint64_t read_back = 0;
+    for (auto o = last_image_write; o != flag_erase; ++o)
+        if (o->kind == dfuse_op_kind::upload && o->address >= FLASH_START)
+            read_back += o->length;
+    EXPECT_EQ(read_back, size);
+    EXPECT_EQ(uploads(device).back(), dfuse_op_at(dfuse_op_kind::upload, FLAG_ADDRESS, 4));
+    EXPECT_EQ(received_reports.back(), (report{"Success flag written!", 100, 100}));
+}
+
+// A device that cannot upload is refused before anything is erased; one whose memory is read
+// protected fails when it is read back, and no flag is written.
+TEST_F(TolvekStationUpdate, VerifyOnADeviceThatCannotUploadFailsClearly) {
+    struct case_row {
+        const char* what;
+        void (*change)(sim::dfuse_config&);
+        int32_t status;
+        const char* message;
+    };
+    const case_row cases[] = {
+        {"no upload", [](sim::dfuse_config& c) { c.attributes &= ~sim::dfu_can_upload; }, 64,
+         "The device cannot upload, so memory cannot be read back for verify\n"},
+        {"a read-protected range",
+         [](sim::dfuse_config& c) {
+             c.read_protected = {{FLASH_START + 100 * PAGE, 16}};
+         },
+         74,
+         "Cannot read back memory at 0x08032000: LIBUSB_ERROR_PIPE\n"
+         "Verification failed: the written memory could not be read back\n"},
+    };
+    for (const case_row& row : cases) {
+        SCOPED_TRACE(row.what);
+        sim::dfuse_config config = sim::tolvekstation();
+        row.change(config);
+        sim::dfuse_device& device = plug(config);
+
+        const engine_result call = update(VERIFIED_UPDATE, image_file(raw_image(492000)));
+
+        EXPECT_EQ(call.result, row.status);
+        EXPECT_TRUE(contains(call.err, row.message)) << call.err;
+        EXPECT_FALSE(wrote_at(device, FLAG_ADDRESS));
+        if (row.status == 64) {
+            EXPECT_TRUE(memory_untouched(device));
+        }
+    }
+}
+
+// The same image again erases only the flag page and writes only the flag; the flash ends as a
+// full update leaves it.
+TEST_F(TolvekStationUpdate, SkipUnchangedWritesOnlyTheFlagForTheSameImage) {
+    clock.tick_wall_clock_per_reading();
+    constexpr uint32_t size = 492000;
+    const uint32_t n = pages_of(size);
+    sim::dfuse_device& device = plug();
+    const bytes image = raw_image(size);
+    const std::string path = image_file(image);
+    ASSERT_EQ(update(NORMAL_UPDATE, path).result, 0);
+    const bytes updated = device.flash();
+    const size_t before = device.dfuse_log().size();
+    const recorded_progress progress;
+
+    const engine_result call = update(SKIPPING_UPDATE, path);
+
+    ASSERT_EQ(call.result, 0) << call.err;
+    EXPECT_TRUE(device.flash() == updated);
+    std::vector<dfuse_op> expected{dfuse_op_at(dfuse_op_kind::erase_page, FLAG_ADDRESS),
+                                   dfuse_op_at(dfuse_op_kind::erase_page, FLAG_ADDRESS)};
+    append_writes(expected, FLAG_ADDRESS, 4);
+    EXPECT_EQ(written_ops_since(device, before), expected);
+    std::vector<report> reports{bar(page_text("Erase", n + 1), 0, size)};
+    for (uint32_t p = n; p >= 1; --p)
+        reports.push_back(bar(page_text("Skip ", p), uint64_t{n - p + 1} * PAGE, size));
+    reports.push_back(bar("Download", size, size));
+    ASSERT_GE(received_reports.size(), reports.size());
+    const std::vector<report> image_reports(received_reports.begin(),
+                                            received_reports.begin() + n + 2);
+    EXPECT_EQ(image_reports, reports);
+    EXPECT_EQ(received_reports.back(), (report{"Success flag written!", 100, 100}));
+}
+
+// An image that differs in some pages erases and writes exactly those, whichever the order; the
+// rest of a last page that a longer image left behind counts as a difference, since a full update
+// leaves 0xff there.
+TEST_F(TolvekStationUpdate, SkipUnchangedRewritesExactlyTheChangedPages) {
+    struct case_row {
+        const char* what;
+        uint32_t old_size;
+        uint32_t new_size;
+        std::vector<uint32_t> changed_pages; // 1-based, of the new image
+        const char* dfuse_string;
+    };
+    const case_row cases[] = {
+        {"three pages, reverse order", 492000, 492000, {3, 50, 241}, SKIPPING_UPDATE},
+        {"three pages, standard order", 492000, 492000, {1, 2, 200}, "0x08000000:skip-unchanged"},
+        {"a shorter image", 5000, 4000, {2}, SKIPPING_UPDATE},
+    };
+    for (const case_row& row : cases) {
+        SCOPED_TRACE(row.what);
+        const bool reverse = std::string(row.dfuse_string).find("reverse") != std::string::npos;
+        sim::dfuse_device& device = plug();
+        const bytes old_image = raw_image(row.old_size);
+        ASSERT_EQ(update(NORMAL_UPDATE, image_file(old_image)).result, 0);
+        const bytes old_state = device.flash();
+        bytes image(old_image.begin(), old_image.begin() + row.new_size);
+        for (const uint32_t p : row.changed_pages)
+            if (row.old_size == row.new_size)
+                image[(p - 1) * PAGE + 5] ^= 0x5a;
+        const size_t before = device.dfuse_log().size();
+
+        const engine_result call = update(row.dfuse_string, image_file(image));
+
+        ASSERT_EQ(call.result, 0) << call.err;
+        std::vector<dfuse_op> expected{dfuse_op_at(dfuse_op_kind::erase_page, FLAG_ADDRESS)};
+        std::vector<uint32_t> erased = row.changed_pages;
+        if (reverse)
+            std::reverse(erased.begin(), erased.end());
+        for (const uint32_t p : erased)
+            expected.push_back(
+                dfuse_op_at(dfuse_op_kind::erase_page, FLASH_START + (p - 1) * PAGE));
+        for (const uint32_t p : row.changed_pages) {
+            const uint32_t offset = (p - 1) * PAGE;
+            append_writes(expected, FLASH_START + offset, std::min(PAGE, row.new_size - offset));
+        }
+        expected.push_back(dfuse_op_at(dfuse_op_kind::erase_page, FLAG_ADDRESS));
+        append_writes(expected, FLAG_ADDRESS, 4);
+        EXPECT_EQ(written_ops_since(device, before), expected);
+        bytes full_update = old_state;
+        const size_t last_page_end = size_t{pages_of(row.new_size)} * PAGE;
+        std::fill(full_update.begin(), full_update.begin() + last_page_end, 0xff);
+        std::copy(image.begin(), image.end(), full_update.begin());
+        EXPECT_TRUE(device.flash() == full_update) << "as a full update leaves it";
+    }
+}
+
+TEST_F(TolvekStationUpdate, SkipUnchangedWithMassEraseIsAUsageError) {
+    sim::dfuse_device& device = plug();
+
+    const engine_result call =
+        update("0x08000000:492000:mass-erase:force:skip-unchanged", image_file(raw_image(5000)));
+
+    EXPECT_EQ(call.result, 64);
+    EXPECT_TRUE(contains(call.err, "The skip-unchanged modifier cannot be used with mass-erase"))
+        << call.err;
+    EXPECT_TRUE(memory_untouched(device));
+}
+
 } // namespace
