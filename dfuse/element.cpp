@@ -46,13 +46,12 @@ struct element {
     uint32_t length;
     const uint8_t* data;
     uint32_t pages;
+    std::vector<bool> unchanged; // per page, with skip-unchanged only
 
     uint32_t page_address(uint32_t page) const { return address + (page - 1) * ELEMENT_PAGE_SIZE; }
     uint32_t page_length(uint32_t page) const {
         return page < pages ? ELEMENT_PAGE_SIZE : length - (pages - 1) * ELEMENT_PAGE_SIZE;
     }
-    std::vector<bool> unchanged; // per page, with skip-unchanged only
-
     uint64_t page_end(uint32_t page) const {
         return uint64_t{page_address(page)} + page_length(page);
     }
