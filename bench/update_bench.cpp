@@ -5,7 +5,7 @@
 // and the process's memory. The engine should never be what the user waits for. Then the same
 // image again with skip-unchanged, an image with every tenth page changed with skip-unchanged,
 // and a full update with verify, each against the full update's time.
-#include "dfu/clock.h"
+#include "core/clock.h"
 #include "dfu/progress.h"
 #include "engine/entry.h"
 #include "sim/bus.h"

@@ -1,4 +1,4 @@
-#include "dfu/crc32.h"
+#include "core/crc32.h"
 
 #include <array>
 

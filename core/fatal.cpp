@@ -1,6 +1,6 @@
-#include "engine/fatal.h"
+#include "core/fatal.h"
 
-#include "engine/messages.h"
+#include "core/messages.h"
 
 #include <cerrno>
 #include <cstring>

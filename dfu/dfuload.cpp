@@ -1,11 +1,11 @@
 #include "dfu/dfuload.h"
 
+#include "core/fatal.h"
+#include "core/messages.h"
+#include "core/settings.h"
 #include "dfu/busy_limit.h"
 #include "dfu/progress.h"
 #include "dfu/requests.h"
-#include "engine/fatal.h"
-#include "engine/messages.h"
-#include "engine/settings.h"
 
 #include <algorithm>
 #include <sysexits.h>

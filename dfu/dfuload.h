@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dfu/firmware_file.h"
-#include "engine/dfu_interface.h"
+#include "usb/dfu_interface.h"
 
 // Reads the device's firmware block by block into `fd` until a short block. Returns 0, the
 // negative libusb error of a failed request, or -1 when the device has not ended the upload by

@@ -1,11 +1,11 @@
 #include "dfu/firmware_file.h"
 
-#include "dfu/crc32.h"
-#include "engine/fatal.h"
-#include "engine/file_descriptor.h"
-#include "engine/little_endian.h"
-#include "engine/messages.h"
-#include "engine/settings.h"
+#include "core/crc32.h"
+#include "core/fatal.h"
+#include "core/file_descriptor.h"
+#include "core/little_endian.h"
+#include "core/messages.h"
+#include "core/settings.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #include "dfu/progress.h"
 
-#include "dfu/clock.h"
-#include "engine/messages.h"
+#include "core/clock.h"
+#include "core/messages.h"
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,9 @@
 #include "dfu/requests.h"
 
-#include "dfu/clock.h"
-#include "engine/fatal.h"
-#include "engine/little_endian.h"
-#include "engine/quirks.h"
+#include "core/clock.h"
+#include "core/fatal.h"
+#include "core/little_endian.h"
+#include "usb/quirks.h"
 
 #include <iterator>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/dfu_interface.h"
-#include "engine/messages.h"
+#include "core/messages.h"
+#include "usb/dfu_interface.h"
 
 #include <libusb.h>
 

@@ -1,13 +1,13 @@
 #include "dfuse/commands.h"
 
+#include "core/fatal.h"
+#include "core/little_endian.h"
+#include "core/messages.h"
+#include "core/settings.h"
 #include "dfu/busy_limit.h"
 #include "dfu/requests.h"
 #include "dfuse/memory_layout.h"
 #include "dfuse/option_string.h"
-#include "engine/fatal.h"
-#include "engine/little_endian.h"
-#include "engine/messages.h"
-#include "engine/settings.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dfuse/memory_layout.h"
-#include "engine/dfu_interface.h"
+#include "usb/dfu_interface.h"
 
 // The memory layout of a found alternate setting, read from its interface string and corrected
 // for devices known to report it wrongly. Null when the string holds no layout.

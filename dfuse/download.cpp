@@ -1,6 +1,9 @@
 #include "dfuse/download.h"
 
-#include "dfu/clock.h"
+#include "core/clock.h"
+#include "core/fatal.h"
+#include "core/little_endian.h"
+#include "core/messages.h"
 #include "dfu/progress.h"
 #include "dfu/requests.h"
 #include "dfuse/commands.h"
@@ -11,9 +14,6 @@
 #include "dfuse/option_string.h"
 #include "dfuse/page_erase.h"
 #include "dfuse/read_back.h"
-#include "engine/fatal.h"
-#include "engine/little_endian.h"
-#include "engine/messages.h"
 
 #include <sysexits.h>
 

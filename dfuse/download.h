@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dfu/firmware_file.h"
-#include "engine/dfu_interface.h"
+#include "usb/dfu_interface.h"
 
 #include <cstdint>
 

@@ -1,5 +1,8 @@
 #include "dfuse/element.h"
 
+#include "core/fatal.h"
+#include "core/messages.h"
+#include "core/settings.h"
 #include "dfu/progress.h"
 #include "dfuse/commands.h"
 #include "dfuse/memory_layout.h"
@@ -8,9 +11,6 @@
 #include "dfuse/unchanged_pages.h"
 #include "dfuse/verify.h"
 #include "dfuse/written_memory.h"
-#include "engine/fatal.h"
-#include "engine/messages.h"
-#include "engine/settings.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/dfu_interface.h"
+#include "usb/dfu_interface.h"
 
 #include <cstdint>
 

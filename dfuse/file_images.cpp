@@ -1,12 +1,12 @@
 #include "dfuse/file_images.h"
 
+#include "core/fatal.h"
+#include "core/little_endian.h"
+#include "core/messages.h"
 #include "dfuse/commands.h"
 #include "dfuse/element.h"
 #include "dfuse/option_string.h"
 #include "dfuse/page_erase.h"
-#include "engine/fatal.h"
-#include "engine/little_endian.h"
-#include "engine/messages.h"
 
 #include <cstring>
 #include <sysexits.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dfu/firmware_file.h"
-#include "engine/dfu_interface.h"
+#include "usb/dfu_interface.h"
 
 // Writes every element of every image of a DfuSe file into the alternate setting its image
 // names. The records' layouts must be loaded. Returns 0, or the non-zero result of an element

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/dfu_interface.h"
+#include "usb/dfu_interface.h"
 
 // Points the device at the option string's address and asks it to leave DFU mode. Returns 0
 // when the device reports dfuMANIFEST afterwards, -1 otherwise; 0 at once without a record.

@@ -1,8 +1,8 @@
 #include "dfuse/memory_layout.h"
 
-#include "engine/dfu_interface.h"
-#include "engine/messages.h"
-#include "engine/settings.h"
+#include "core/messages.h"
+#include "core/settings.h"
+#include "usb/dfu_interface.h"
 
 #include <algorithm>
 #include <cinttypes>

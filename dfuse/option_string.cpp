@@ -1,7 +1,7 @@
 #include "dfuse/option_string.h"
 
-#include "engine/fatal.h"
-#include "engine/messages.h"
+#include "core/fatal.h"
+#include "core/messages.h"
 
 #include <cstdlib>
 #include <string>

@@ -1,10 +1,10 @@
 #include "dfuse/page_erase.h"
 
+#include "core/messages.h"
+#include "core/settings.h"
 #include "dfuse/commands.h"
 #include "dfuse/option_string.h"
 #include "dfuse/written_memory.h"
-#include "engine/messages.h"
-#include "engine/settings.h"
 
 bool page_erase_allowed(const memory_segment* segment) {
     return segment && (segment->access & SEGMENT_ERASABLE) && !dfuse_settings.mass_erase;

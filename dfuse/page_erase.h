@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dfuse/memory_layout.h"
-#include "engine/dfu_interface.h"
+#include "usb/dfu_interface.h"
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
 #include "dfuse/read_back.h"
 
+#include "core/messages.h"
 #include "dfu/firmware_file.h"
 #include "dfu/requests.h"
 #include "dfuse/commands.h"
-#include "engine/messages.h"
 
 #include <algorithm>
 

@@ -1,5 +1,7 @@
 #include "dfuse/upload.h"
 
+#include "core/fatal.h"
+#include "core/messages.h"
 #include "dfu/firmware_file.h"
 #include "dfu/progress.h"
 #include "dfu/requests.h"
@@ -7,8 +9,6 @@
 #include "dfuse/device_layout.h"
 #include "dfuse/leave.h"
 #include "dfuse/option_string.h"
-#include "engine/fatal.h"
-#include "engine/messages.h"
 
 #include <algorithm>
 #include <limits>

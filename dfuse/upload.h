@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/dfu_interface.h"
+#include "usb/dfu_interface.h"
 
 // Reads device memory into `fd`: from the option string's address for its length, or to the end
 // of the memory segment. Returns 0, the libusb error of a failed DFU_UPLOAD, or -1 when the

@@ -1,10 +1,10 @@
 #include "dfuse/verify.h"
 
+#include "core/messages.h"
+#include "core/settings.h"
 #include "dfu/progress.h"
 #include "dfuse/element.h"
 #include "dfuse/read_back.h"
-#include "engine/messages.h"
-#include "engine/settings.h"
 
 namespace {
 

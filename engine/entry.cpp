@@ -1,17 +1,17 @@
 #include "engine/entry.h"
 
+#include "core/fatal.h"
+#include "core/messages.h"
+#include "core/settings.h"
 #include "dfuse/commands.h"
 #include "dfuse/option_string.h"
 #include "dfuse/written_memory.h"
 #include "engine/call_outcome.h"
-#include "engine/dfu_interface.h"
-#include "engine/fatal.h"
-#include "engine/messages.h"
 #include "engine/options.h"
-#include "engine/probe.h"
 #include "engine/run_sequence.h"
-#include "engine/settings.h"
-#include "engine/usb_context.h"
+#include "usb/dfu_interface.h"
+#include "usb/probe.h"
+#include "usb/usb_context.h"
 
 #include <cstdio>
 #include <new>

@@ -1,9 +1,9 @@
 #include "engine/options.h"
 
-#include "engine/fatal.h"
-#include "engine/messages.h"
+#include "core/fatal.h"
+#include "core/messages.h"
+#include "core/settings.h"
 #include "engine/refused_option.h"
-#include "engine/settings.h"
 
 #include <algorithm>
 #include <cerrno>

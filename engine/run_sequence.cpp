@@ -1,18 +1,18 @@
 #include "engine/run_sequence.h"
 
+#include "core/clock.h"
+#include "core/fatal.h"
+#include "core/file_descriptor.h"
+#include "core/messages.h"
+#include "core/settings.h"
 #include "dfu/busy_limit.h"
-#include "dfu/clock.h"
 #include "dfu/dfuload.h"
 #include "dfu/requests.h"
 #include "dfuse/download.h"
 #include "dfuse/leave.h"
 #include "dfuse/multiple_alt.h"
 #include "dfuse/upload.h"
-#include "engine/fatal.h"
-#include "engine/file_descriptor.h"
-#include "engine/messages.h"
-#include "engine/probe.h"
-#include "engine/settings.h"
+#include "usb/probe.h"
 
 #include <algorithm>
 #include <fcntl.h>

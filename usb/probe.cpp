@@ -1,11 +1,11 @@
-#include "engine/probe.h"
+#include "usb/probe.h"
 
+#include "core/messages.h"
+#include "core/settings.h"
 #include "engine/call_outcome.h"
-#include "engine/functional_descriptor.h"
-#include "engine/messages.h"
-#include "engine/quirks.h"
-#include "engine/settings.h"
-#include "engine/string_descriptor.h"
+#include "usb/functional_descriptor.h"
+#include "usb/quirks.h"
+#include "usb/string_descriptor.h"
 
 #include <cstdio>
 #include <optional>

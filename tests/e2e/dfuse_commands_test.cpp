@@ -1,7 +1,7 @@
 // DfuSe commands, data blocks and the leave request through whole engine calls against the
 // simulated TolvekStation PRO boot loader: how the engine polls the device after each of them,
 // when it sleeps, which failed status requests it absorbs and when it gives up.
-#include "engine/settings.h"
+#include "core/settings.h"
 #include "sim/bus.h"
 #include "sim/dfuse_device.h"
 #include "support/engine_call.h"

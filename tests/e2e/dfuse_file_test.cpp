@@ -1,7 +1,7 @@
 // Engine calls against the simulated TolvekStation PRO boot loader that write DfuSe files of
 // several images and elements, refuse corrupt ones, and read memory back with the DfuSe upload.
+#include "core/settings.h"
 #include "dfu/progress.h"
-#include "engine/settings.h"
 #include "sim/bus.h"
 #include "sim/dfuse_device.h"
 #include "support/engine_call.h"

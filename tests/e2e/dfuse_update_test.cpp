@@ -1,8 +1,8 @@
 // The application's engine calls against the simulated TolvekStation PRO boot loader: the update
 // with and without "Erase all memory", images the update must refuse, failures while writing,
 // the erase, the restart and the read-back.
+#include "core/settings.h"
 #include "dfu/progress.h"
-#include "engine/settings.h"
 #include "sim/bus.h"
 #include "sim/dfuse_device.h"
 #include "support/engine_call.h"

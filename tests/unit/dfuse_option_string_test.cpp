@@ -1,7 +1,7 @@
 // The DfuSe option string of -s / --dfuse-address: address, length and modifiers, the rejected
 // fields, and the reset at the start of every engine call.
+#include "core/fatal.h"
 #include "dfuse/option_string.h"
-#include "engine/fatal.h"
 #include "support/capture.h"
 #include "support/engine_call.h"
 

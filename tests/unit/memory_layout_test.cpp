@@ -1,8 +1,8 @@
 // The DfuSe memory layout read from an interface string, its lookups and the GD32VF103 fix-up.
+#include "core/settings.h"
 #include "dfuse/memory_layout.h"
-#include "engine/dfu_interface.h"
-#include "engine/settings.h"
 #include "support/capture.h"
+#include "usb/dfu_interface.h"
 
 #include <gtest/gtest.h>
 
