@@ -10,12 +10,6 @@
 #include <string>
 #include <string_view>
 
-memory_segment::~memory_segment() {
-    segment_list rest = std::move(next_segment);
-    while (rest)
-        rest = std::move(rest->next_segment);
-}
-
 namespace {
 
 // The interface string comes from the device: every read goes through this cursor, which never
