@@ -16,9 +16,6 @@ struct engine_call_outcome {
 // How the most recent engine call ended; reset at the start of every call.
 const engine_call_outcome& last_engine_call_outcome();
 
-// Written by the engine while a call runs.
+// Written by the engine while a call runs; probing counts the devices it could not open.
 void reset_engine_call_outcome();
 void note_list_count_returned();
-// A device on bus `bus_number` at `address` with a matching DFU interface that libusb_open refused
-// with `error`; each device counts once per call, however often probing meets it.
-void note_unopened_device(uint8_t bus_number, uint8_t address, int32_t error);

@@ -2,10 +2,10 @@
 
 #include "core/messages.h"
 #include "core/settings.h"
-#include "engine/call_outcome.h"
 #include "usb/functional_descriptor.h"
 #include "usb/quirks.h"
 #include "usb/string_descriptor.h"
+#include "usb/unopened_devices.h"
 
 #include <cstdio>
 #include <optional>
