@@ -7,7 +7,7 @@ ApplicationWindow {
     visible: true
     width: 640
     height: 640
-    title: qsTr("TolvekStation PRO Firmware Updater v0.1.3")
+    title: qsTr("TolvekStation PRO Firmware Updater v%1").arg(Qt.application.version)
     color: backgroundColor
 
     property color backgroundColor: "#000000"
