@@ -6,6 +6,7 @@
 #include "core/little_endian.h"
 #include "core/messages.h"
 #include "core/settings.h"
+#include "core/status.h"
 
 #include <algorithm>
 #include <array>
@@ -16,7 +17,6 @@
 #include <limits>
 #include <new>
 #include <stdexcept>
-#include <sysexits.h>
 #include <unistd.h>
 #include <vector>
 
@@ -34,14 +34,14 @@ constexpr std::array<uint8_t, 3> suffix_signature{0x55, 0x46, 0x44};
 
 [[noreturn]] void fail_allocation(uint64_t size) {
     print_err("Cannot allocate memory of size %d bytes\n", static_cast<int32_t>(size));
-    end_engine_call(EX_SOFTWARE);
+    end_engine_call(STATUS_SOFTWARE);
 }
 
 [[noreturn]] void fail_firmware_buffer_growth() {
     errno = ENOMEM;
     print_system_error_prefix();
     print_err("Could not allocate firmware buffer\n");
-    end_engine_call(EX_SOFTWARE);
+    end_engine_call(STATUS_SOFTWARE);
 }
 
 // Reads until length bytes are in, the input ends or a read fails; a read interrupted by a signal
@@ -105,18 +105,18 @@ void read_named_file(firmware_file& file) {
     if (fd.get() < 0) {
         print_system_error_prefix();
         print_err("Could not open file %s for reading\n", file.path);
-        end_engine_call(EX_NOINPUT);
+        end_engine_call(STATUS_NO_INPUT);
     }
     const off_t end = lseek(fd.get(), 0, SEEK_END);
     if (end < 0) {
         print_system_error_prefix();
         print_err("File size is too big\n");
-        end_engine_call(EX_SOFTWARE);
+        end_engine_call(STATUS_SOFTWARE);
     }
     if (lseek(fd.get(), 0, SEEK_SET) < 0) {
         print_system_error_prefix();
         print_err("Could not seek to beginning\n");
-        end_engine_call(EX_IOERR);
+        end_engine_call(STATUS_IO_ERROR);
     }
     const uint64_t size = static_cast<uint64_t>(end);
     if (size > std::numeric_limits<size_t>::max())
@@ -128,7 +128,7 @@ void read_named_file(firmware_file& file) {
         print_system_error_prefix();
         print_err("Could only read %lld of %lld bytes from %s\n", static_cast<long long>(got),
                   static_cast<long long>(file.total_size), file.path);
-        end_engine_call(EX_IOERR);
+        end_engine_call(STATUS_IO_ERROR);
     }
 }
 
@@ -166,18 +166,18 @@ void decode_valid_suffix(firmware_file& file, int suffix_mode) {
     file.suffix_length = suffix[11];
     if (file.suffix_length < suffix_size) {
         print_err("Unsupported DFU suffix length %d\n", file.suffix_length);
-        end_engine_call(EX_DATAERR);
+        end_engine_call(STATUS_DATA_ERROR);
     }
     if (file.suffix_length > file.total_size) {
         print_err("Invalid DFU suffix length %d\n", file.suffix_length);
-        end_engine_call(EX_DATAERR);
+        end_engine_call(STATUS_DATA_ERROR);
     }
     file.idVendor = read_le16(suffix + 4);
     file.idProduct = read_le16(suffix + 2);
     file.bcdDevice = read_le16(suffix);
     if (suffix_mode == suffix_forbidden) {
         print_err("Please remove existing DFU suffix before adding a new one.\n\n");
-        end_engine_call(EX_DATAERR);
+        end_engine_call(STATUS_DATA_ERROR);
     }
 }
 
@@ -188,7 +188,7 @@ void report_missing_suffix(const char* fault, int suffix_mode) {
                   fault);
     } else if (suffix_mode == suffix_required) {
         print_err("%s\nValid DFU suffix needed\n", fault);
-        end_engine_call(EX_DATAERR);
+        end_engine_call(STATUS_DATA_ERROR);
     }
 }
 
@@ -251,11 +251,11 @@ void check_prefix(firmware_file& file, int prefix_mode) {
     const bool fits = file.total_size >= static_cast<int64_t>(prefix.length) + file.suffix_length;
     if (prefix_mode == prefix_required && !(recognised && fits)) {
         print_err("Valid DFU prefix needed\n");
-        end_engine_call(EX_DATAERR);
+        end_engine_call(STATUS_DATA_ERROR);
     }
     if (prefix_mode == prefix_forbidden && recognised) {
         print_err("A prefix already exists, please delete it first\n");
-        end_engine_call(EX_DATAERR);
+        end_engine_call(STATUS_DATA_ERROR);
     }
     // A signature in a file too short to hold it beside the suffix is taken as payload.
     if (!recognised || !fits)
@@ -343,7 +343,7 @@ void dfu_store_file(const firmware_file& file, bool write_suffix, bool write_pre
     if (fd.get() < 0) {
         print_system_error_prefix();
         print_err("Could not open file %s for writing\n", file.path);
-        end_engine_call(EX_CANTCREAT);
+        end_engine_call(STATUS_CANT_CREATE);
     }
     uint32_t crc = dfu_crc32_initial;
     if (write_prefix)
@@ -384,7 +384,7 @@ uint32_t dfu_file_write_crc(int fd, uint32_t crc, const uint8_t* buf, int length
     if (write(fd, buf, byte_count) != length) {
         print_system_error_prefix();
         print_err("Could not write %d bytes to file %d\n", length, fd);
-        end_engine_call(EX_IOERR);
+        end_engine_call(STATUS_IO_ERROR);
     }
     return crc;
 }

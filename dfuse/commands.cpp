@@ -4,6 +4,7 @@
 #include "core/little_endian.h"
 #include "core/messages.h"
 #include "core/settings.h"
+#include "core/status.h"
 #include "dfu/busy_limit.h"
 #include "dfu/requests.h"
 #include "dfuse/memory_layout.h"
@@ -11,7 +12,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <sysexits.h>
 
 uint32_t recent_erased_page = NO_PAGE_ERASED;
 
@@ -44,7 +44,7 @@ uint32_t prepare_page_erase(const dfu_interface& dif, uint32_t address) {
     const memory_segment* segment = find_segment(dif.memory_layout.get(), address);
     if (!segment || !(segment->access & SEGMENT_ERASABLE)) {
         print_err("Page at 0x%08x can not be erased\n", address);
-        end_engine_call(EX_USAGE);
+        end_engine_call(STATUS_USAGE);
     }
     const uint32_t start = segment_page_start(*segment, address);
     if (verbose >= 1)
@@ -74,7 +74,7 @@ command_payload build_payload(const dfu_interface& dif, uint32_t address, int co
     print_err("dfuse_download: libusb_control_transfer returned %d (%s)\n", result,
               libusb_error_name(result));
     print_err("%s: %d (%s)\n", what_failed, result, libusb_error_name(result));
-    end_engine_call(EX_IOERR);
+    end_engine_call(STATUS_IO_ERROR);
 }
 
 void check_first_command_report(const dfu_status_report& status, const char* name) {
@@ -82,7 +82,7 @@ void check_first_command_report(const dfu_status_report& status, const char* nam
         return;
     print_dfu_status_line(status, engine_stream::err);
     print_err("Wrong state after command \"%s\" download\n", name);
-    end_engine_call(EX_PROTOCOL);
+    end_engine_call(STATUS_PROTOCOL);
 }
 
 // The pause before the next status request of a device that is still working: its poll
@@ -107,7 +107,7 @@ void count_zero_timeout(const dfu_status_report& status, int& zero_timeouts) {
     }
     if (++zero_timeouts == MAX_ZERO_TIMEOUT_REPORTS) {
         print_err("Device stuck after special command request\n");
-        end_engine_call(EX_IOERR);
+        end_engine_call(STATUS_IO_ERROR);
     }
 }
 
@@ -128,7 +128,7 @@ int poll_command(const dfu_interface& dif, int command) {
         } else if (result < 0) {
             print_err("Error during special command \"%s\" get_status: %d (%s)\n", name, result,
                       libusb_error_name(result));
-            end_engine_call(EX_IOERR);
+            end_engine_call(STATUS_IO_ERROR);
         } else {
             wait_ms = status.bwPollTimeout;
         }
@@ -151,11 +151,11 @@ int poll_command(const dfu_interface& dif, int command) {
             if (status.bStatus == DFU_STATUS_OK)
                 return result;
             print_err("%s not correctly executed\n", name);
-            end_engine_call(EX_IOERR);
+            end_engine_call(STATUS_IO_ERROR);
         }
         if (deadline.expired()) {
             report_busy_limit(status.bState);
-            end_engine_call(EX_IOERR);
+            end_engine_call(STATUS_IO_ERROR);
         }
         // Setting the address pointer takes no time worth waiting for.
         if (command != SET_ADDRESS)
@@ -187,7 +187,7 @@ void reset_recent_erased_page() {
 int send_dfuse_command(const dfu_interface& dif, uint32_t address, int command) {
     if (command < SET_ADDRESS || command > READ_UNPROTECT) {
         print_err("Non-supported special command %d\n", command);
-        end_engine_call(EX_SOFTWARE);
+        end_engine_call(STATUS_SOFTWARE);
     }
     const command_payload payload = build_payload(dif, address, command);
     const int result =

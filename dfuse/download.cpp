@@ -4,6 +4,7 @@
 #include "core/fatal.h"
 #include "core/little_endian.h"
 #include "core/messages.h"
+#include "core/status.h"
 #include "dfu/progress.h"
 #include "dfu/requests.h"
 #include "dfuse/commands.h"
@@ -14,8 +15,6 @@
 #include "dfuse/option_string.h"
 #include "dfuse/page_erase.h"
 #include "dfuse/read_back.h"
-
-#include <sysexits.h>
 
 namespace {
 
@@ -31,7 +30,7 @@ class record_layouts {
             if (!record->memory_layout) {
                 print_err("Failed to parse memory layout for alternate interface %i\n",
                           record->alt_setting);
-                end_engine_call(EX_IOERR);
+                end_engine_call(STATUS_IO_ERROR);
             }
         }
     }
@@ -83,13 +82,13 @@ void refuse_image_that_cannot_run(const dfu_interface& dif, const payload& image
     if (image.length == 0) {
         print_err("Refusing to write an empty image: the success flag would mark "
                   "erased flash as valid firmware\n");
-        end_engine_call(EX_DATAERR);
+        end_engine_call(STATUS_DATA_ERROR);
     }
     if (!fits_address_space(dfuse_settings.address, static_cast<uint64_t>(image.length))) {
         print_err("Refusing to write an image of %lld bytes at 0x%08x: it runs past the "
                   "end of the address space\n",
                   static_cast<long long>(image.length), dfuse_settings.address);
-        end_engine_call(EX_DATAERR);
+        end_engine_call(STATUS_DATA_ERROR);
     }
     check_element_end_writeable(dif, dfuse_settings.address, static_cast<uint32_t>(image.length));
     const uint64_t begin = dfuse_settings.address;
@@ -100,7 +99,7 @@ void refuse_image_that_cannot_run(const dfu_interface& dif, const payload& image
                   "success flag page at 0x%08x, which is erased and written after the image\n",
                   static_cast<long long>(image.length), dfuse_settings.address,
                   static_cast<uint32_t>(flag.begin));
-        end_engine_call(EX_DATAERR);
+        end_engine_call(STATUS_DATA_ERROR);
     }
 }
 
@@ -173,7 +172,7 @@ void require_force_for_unprotect() {
     if (!dfuse_settings.force) {
         print_err("The read unprotect command will erase the flash memoryand can only "
                   "be used with force\n\n");
-        end_engine_call(EX_USAGE);
+        end_engine_call(STATUS_USAGE);
     }
 }
 
@@ -183,19 +182,19 @@ void refuse_checks_that_cannot_work(const dfu_interface& dif) {
     if (dfuse_settings.skip_unchanged && dfuse_settings.mass_erase) {
         print_err("The skip-unchanged modifier cannot be used with mass-erase: nothing would be "
                   "left unchanged\n");
-        end_engine_call(EX_USAGE);
+        end_engine_call(STATUS_USAGE);
     }
     if ((dfuse_settings.verify || dfuse_settings.skip_unchanged) && !can_read_back(dif)) {
         print_err("The device cannot upload, so memory cannot be read back for %s\n",
                   dfuse_settings.verify ? "verify" : "skip-unchanged");
-        end_engine_call(EX_USAGE);
+        end_engine_call(STATUS_USAGE);
     }
 }
 
 void mass_erase(const dfu_interface& dif) {
     if (!dfuse_settings.force) {
         print_err("The mass erase command can only be used with force\n");
-        end_engine_call(EX_USAGE);
+        end_engine_call(STATUS_USAGE);
     }
     print_out("Performing mass erase, this can take a moment\n");
     send_dfuse_command(dif, 0, MASS_ERASE);
@@ -209,14 +208,14 @@ int32_t write_file(dfu_interface& list, int transfer_size, const firmware_file& 
     if (dfuse_settings.address_present) {
         if (file.bcdDFU == DFU_VERSION_DFUSE) {
             print_err("This is a DfuSe file, not meant for raw download\n");
-            end_engine_call(EX_USAGE);
+            end_engine_call(STATUS_USAGE);
         }
         return write_image_and_flag(list, transfer_size, payload_of(file));
     }
     if (file.bcdDFU != DFU_VERSION_DFUSE) {
         print_err("Only DfuSe file version 1.1a is supported\n");
         print_err("(for raw binary download, use the --dfuse-address option)\n");
-        end_engine_call(EX_USAGE);
+        end_engine_call(STATUS_USAGE);
     }
     return write_dfuse_file_images(list, transfer_size, file);
 }

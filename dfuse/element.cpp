@@ -3,6 +3,7 @@
 #include "core/fatal.h"
 #include "core/messages.h"
 #include "core/settings.h"
+#include "core/status.h"
 #include "dfu/progress.h"
 #include "dfuse/commands.h"
 #include "dfuse/memory_layout.h"
@@ -14,7 +15,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <sysexits.h>
 #include <vector>
 
 namespace {
@@ -38,7 +38,7 @@ void check_writeable(const memory_segment* segment, const char* format, uint32_t
         return;
     print_err(format, address);
     print_err("\n");
-    end_engine_call(EX_USAGE);
+    end_engine_call(STATUS_USAGE);
 }
 
 struct element {
@@ -166,7 +166,7 @@ void write_chunk(const dfu_interface& dif, uint32_t address, const uint8_t* data
     if (written != static_cast<int>(length)) {
         print_err("Failed to write whole chunk: %i of %i bytes\n", written,
                   static_cast<int>(length));
-        end_engine_call(EX_IOERR);
+        end_engine_call(STATUS_IO_ERROR);
     }
     note_written_memory(address, length);
 }

@@ -3,13 +3,13 @@
 #include "core/fatal.h"
 #include "core/little_endian.h"
 #include "core/messages.h"
+#include "core/status.h"
 #include "dfuse/commands.h"
 #include "dfuse/element.h"
 #include "dfuse/option_string.h"
 #include "dfuse/page_erase.h"
 
 #include <cstring>
-#include <sysexits.h>
 #include <utility>
 #include <vector>
 
@@ -34,7 +34,7 @@ class payload_reader {
         if (length > left_) {
             print_err("Corrupt DfuSe file: Cannot read %lld bytes from %lld bytes\n",
                       static_cast<long long>(length), static_cast<long long>(left_));
-            end_engine_call(EX_NOINPUT);
+            end_engine_call(STATUS_NO_INPUT);
         }
         const uint8_t* const taken = data_;
         data_ += length;
@@ -55,7 +55,7 @@ struct element_ref {
 
 [[noreturn]] void fail_data(const char* message) {
     print_err("%s\n", message);
-    end_engine_call(EX_DATAERR);
+    end_engine_call(STATUS_DATA_ERROR);
 }
 
 void read_file_prefix(payload_reader& reader, uint8_t& images) {
@@ -66,7 +66,7 @@ void read_file_prefix(payload_reader& reader, uint8_t& images) {
         fail_data("No valid DfuSe signature");
     if (prefix[5] != SUPPORTED_FORMAT_VERSION) {
         print_err("DFU format revision %i not supported\n", prefix[5]);
-        end_engine_call(EX_DATAERR);
+        end_engine_call(STATUS_DATA_ERROR);
     }
     images = prefix[10];
     print_out("File contains %i DFU images\n", images);
@@ -89,7 +89,7 @@ void refuse_wrapping_element(uint32_t address, uint32_t size) {
         return;
     print_err("Element at 0x%08x of %u bytes runs past the end of the address space\n", address,
               size);
-    end_engine_call(EX_DATAERR);
+    end_engine_call(STATUS_DATA_ERROR);
 }
 
 std::vector<element_ref> read_elements(payload_reader& reader, int32_t count) {
@@ -141,7 +141,7 @@ void select_alternate_setting(const dfu_interface& record) {
         record.handle.get(), record.interface_number, record.alt_setting);
     if (result < 0) {
         print_err("Cannot set alternate interface: %s\n", libusb_error_name(result));
-        end_engine_call(EX_IOERR);
+        end_engine_call(STATUS_IO_ERROR);
     }
 }
 

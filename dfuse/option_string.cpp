@@ -2,11 +2,11 @@
 
 #include "core/fatal.h"
 #include "core/messages.h"
+#include "core/status.h"
 
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <sysexits.h>
 
 dfuse_option_settings dfuse_settings;
 
@@ -59,7 +59,7 @@ bool set_modifier_keyword(std::string_view field) {
 
 [[noreturn]] void reject_option_string(const char* message, std::string_view shown) {
     print_err("%s%s\n", message, std::string(shown).c_str());
-    end_engine_call(EX_USAGE);
+    end_engine_call(STATUS_USAGE);
 }
 
 std::string_view field_at(std::string_view options, size_t start) {

@@ -3,6 +3,7 @@
 #include "core/fatal.h"
 #include "core/messages.h"
 #include "core/settings.h"
+#include "core/status.h"
 #include "dfuse/commands.h"
 #include "dfuse/option_string.h"
 #include "dfuse/written_memory.h"
@@ -15,7 +16,6 @@
 
 #include <cstdio>
 #include <new>
-#include <sysexits.h>
 
 namespace {
 
@@ -47,7 +47,7 @@ usb_context open_usb_context() {
     const int result = libusb_init(&context);
     if (result != 0) {
         print_err("unable to initialize libusb: %s\n", libusb_error_name(result));
-        end_engine_call(EX_IOERR);
+        end_engine_call(STATUS_IO_ERROR);
     }
     if (verbose >= 3)
         libusb_set_option(context, LIBUSB_OPTION_LOG_LEVEL, LIBUSB_LOG_LEVEL_DEBUG);
@@ -73,18 +73,18 @@ int32_t run_call(int32_t argc, char** argv, call_settings& settings) {
         return parsed;
     if (settings.mode == engine_mode::download && !settings.file.path) {
         print_err("Error: No file specified for download mode\n");
-        return EX_USAGE;
+        return STATUS_USAGE;
     }
     if (settings.mode == engine_mode::version) {
         print_version();
-        return EX_OK;
+        return STATUS_OK;
     }
     if (verbose >= 1)
         print_libusb_version();
     if (settings.mode == engine_mode::none && !settings.dfuse_options) {
         print_err("You need to specify one of -D or -U\n");
         print_usage();
-        return EX_USAGE;
+        return STATUS_USAGE;
     }
     if (match_config_index == 0)
         match_config_index = -1;
@@ -128,6 +128,6 @@ int32_t dfumain_with_file(int32_t argc, char** argv, const char* file) {
         return exit.status;
     } catch (const std::bad_alloc&) {
         print_err("Out of memory\n");
-        return EX_SOFTWARE;
+        return STATUS_SOFTWARE;
     }
 }
