@@ -7,4 +7,5 @@
 // inversion, so it is the complement of the usual CRC-32 of the same bytes.
 constexpr uint32_t dfu_crc32_initial = 0xFFFFFFFF;
 
+// Returns the running value `crc` advanced over `length` bytes; it cannot fail.
 uint32_t dfu_crc32_update(uint32_t crc, const uint8_t* bytes, size_t length);

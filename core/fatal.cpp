@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-void end_engine_call(int status) {
+void end_engine_call(engine_status status) {
     throw engine_exit{status};
 }
 

@@ -27,7 +27,7 @@ constexpr uint32_t MAX_TRANSFER_SIZE = 0xffff;
 // A healthy device is idle after one abort or clear; one that keeps falling back is broken.
 constexpr int MAX_RECOVERY_ATTEMPTS = 10;
 
-[[noreturn]] void fail(int status, const char* message) {
+[[noreturn]] void fail(engine_status status, const char* message) {
     print_err("%s\n", message);
     end_engine_call(status);
 }
@@ -40,7 +40,7 @@ constexpr int MAX_RECOVERY_ATTEMPTS = 10;
     end_engine_call(STATUS_IO_ERROR);
 }
 
-[[noreturn]] void fail_libusb(int status, const char* format, int libusb_result) {
+[[noreturn]] void fail_libusb(engine_status status, const char* format, int libusb_result) {
     print_err(format, libusb_error_name(libusb_result));
     print_err("\n");
     end_engine_call(status);
