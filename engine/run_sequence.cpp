@@ -161,9 +161,9 @@ dfu_status_report determine_status(const run& r, bool stall_means_app_idle) {
 }
 
 void sleep_seconds(int32_t seconds) {
-    constexpr int32_t max_seconds = static_cast<int32_t>(UINT32_MAX / 1000);
+    constexpr int32_t MAX_SECONDS = static_cast<int32_t>(UINT32_MAX / 1000);
     if (seconds > 0)
-        dfu_sleep_ms(static_cast<uint32_t>(std::min(seconds, max_seconds)) * 1000);
+        dfu_sleep_ms(static_cast<uint32_t>(std::min(seconds, MAX_SECONDS)) * 1000);
 }
 
 // Detaches a run-time device and finds it again in DFU mode. Returns false when the call ends
