@@ -9,6 +9,7 @@
 #include "dfuse/memory_layout.h"
 #include "dfuse/option_string.h"
 #include "dfuse/page_erase.h"
+#include "dfuse/success_flag.h"
 #include "dfuse/unchanged_pages.h"
 #include "dfuse/verify.h"
 #include "dfuse/written_memory.h"
@@ -93,16 +94,6 @@ bool erase_element_page(const dfu_interface& dif, const element& e, uint32_t pag
     for (const uint32_t address : addresses)
         erase_device_page(dif, address);
     return true;
-}
-
-// The flag page goes first; it is kept when it holds data that this call wrote.
-void erase_flag_page(const dfu_interface& dif) {
-    if (page_holds_written_memory(dif, FLAG_PAGE_ADDRESS)) {
-        print_out("FLAG PAGE holds data written in this call; not erased\n");
-        return;
-    }
-    send_dfuse_command(dif, FLAG_PAGE_ADDRESS, ERASE_PAGE);
-    print_out("Successfully erased FLAG PAGE\n");
 }
 
 // With skip-unchanged, the steps that already hold what the update would leave there: their

@@ -6,8 +6,6 @@
 
 // The step of every page loop of an element write, whatever page size the layout gives.
 constexpr uint32_t ELEMENT_PAGE_SIZE = 2048;
-// Start of the page that holds the success flag.
-constexpr uint32_t FLAG_PAGE_ADDRESS = 0x0807C000;
 
 // Results of an element write: the flag page may not be erased in reverse order; the element
 // was written but does not read back as written (or cannot be read back); with skip-unchanged,
