@@ -22,7 +22,7 @@ struct modifier_keyword {
 };
 
 // Only whole keywords count: a field that is merely the start of one is rejected.
-constexpr modifier_keyword modifier_keywords[] = {
+constexpr modifier_keyword MODIFIER_KEYWORDS[] = {
     {"force", &dfuse_option_settings::force},
     {"leave", &dfuse_option_settings::leave},
     {"unprotect", &dfuse_option_settings::unprotect},
@@ -48,7 +48,7 @@ bool convert_whole_field(std::string_view field, uint32_t& value) {
 }
 
 bool set_modifier_keyword(std::string_view field) {
-    for (const modifier_keyword& keyword : modifier_keywords) {
+    for (const modifier_keyword& keyword : MODIFIER_KEYWORDS) {
         if (field == keyword.text) {
             dfuse_settings.*keyword.field = true;
             return true;
