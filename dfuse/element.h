@@ -26,13 +26,17 @@ inline bool fits_address_space(uint32_t address, uint64_t length) {
     return length == 0 || address + length - 1 <= UINT32_MAX;
 }
 
-// Without `force`, an element whose last byte lies outside writeable memory ends the call with
-// 64 before anything is erased.
+// Without `force`, an element whose last byte lies outside writeable memory ends the engine call
+// with STATUS_USAGE before anything is erased.
 void check_element_end_writeable(const dfu_interface& dif, uint32_t address, uint32_t length);
 
 // Erases (as the DfuSe settings ask) and writes `length` bytes at `address` page by page, in
 // chunks of at most `transfer_size` bytes, with the checks that the DfuSe settings ask for.
-// Returns 0 or one of the results above; every other failure ends the engine call.
+// Returns 0 or one of the results above (FLAG_PAGE_NOT_ERASABLE and PAGES_NOT_COMPARED before
+// anything of the element is erased). Ends the engine call with STATUS_USAGE when, without
+// `force`, a page lies outside writeable memory, STATUS_IO_ERROR when a chunk is not written
+// whole, besides what the commands (dfuse/commands.h) and the read-back (dfuse/read_back.h) end
+// it with.
 int write_dfuse_element(const dfu_interface& dif, uint32_t address, uint32_t length,
                         const uint8_t* data, int transfer_size);
 

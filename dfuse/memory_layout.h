@@ -6,8 +6,9 @@
 
 struct dfu_interface;
 
-// Reads the layout from a DfuSe interface string; null when it has no name, no address block
-// or no valid entry.
+// Reads the layout from a DfuSe interface string and returns it; null when it has no name, no
+// address block or no valid entry. It never ends the engine call: an entry it cannot use is said
+// on standard error and left out.
 segment_list parse_memory_layout(const char* text);
 
 // The first entry, in list order, that holds `address`; null when none does.
@@ -24,5 +25,6 @@ int add_segment(segment_list& list, const memory_segment& segment);
 void free_segment_list(segment_list& list);
 
 // Corrects the layout of a GD32VF103, which reports a wrong page size and count; leaves any
-// other device's layout alone.
+// other device's layout alone. It cannot fail: a layout without the flash segment is said on
+// standard error and left as it is.
 void fixup_dfuse_layout(const dfu_interface& dif, segment_list& layout);

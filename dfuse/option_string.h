@@ -24,5 +24,6 @@ extern dfuse_option_settings dfuse_settings;
 // Puts dfuse_settings back to its defaults; the entry calls it at the start of every call.
 void reset_dfuse_settings();
 
-// Sets fields of dfuse_settings from `text`; a bad field ends the engine call with 64.
+// Sets fields of dfuse_settings from `text`; a bad address or modifier ends the engine call with
+// STATUS_USAGE.
 void parse_dfuse_option_string(const char* text);

@@ -17,5 +17,6 @@ bool page_holds_written_memory(const dfu_interface& dif, uint32_t address);
 
 // Erases the device page holding `address` with ERASE_PAGE (naming `address`), unless it is the
 // page erased last or holds bytes written earlier in this call. Returns false when the layout
-// does not let the page be erased (or a mass erase did it), true when it counts as erased.
+// does not let the page be erased (or a mass erase did it), true when it counts as erased. A
+// failed erase ends the engine call as send_dfuse_command (dfuse/commands.h) does.
 bool erase_device_page(const dfu_interface& dif, uint32_t address);

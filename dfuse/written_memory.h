@@ -3,7 +3,7 @@
 #include <cstdint>
 
 // What this engine call has written to the device: erasing a page that holds any of it would
-// lose data that the call already reported as written.
+// lose data that the call already reported as written. None of these functions can fail.
 
 // Adds `length` bytes from `address` to the record.
 void note_written_memory(uint32_t address, uint32_t length);
