@@ -1,6 +1,6 @@
 #include "app/device_choice.h"
 
-#include "engine/settings.h"
+#include "core/settings.h"
 
 #include <QObject>
 

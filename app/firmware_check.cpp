@@ -1,6 +1,6 @@
 #include "app/firmware_check.h"
 
-#include "dfu/crc32.h"
+#include "core/crc32.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -79,7 +79,7 @@ Suffix suffixOf(const QByteArray& content) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(content.constData());
     const uint32_t stored = le32At(content, content.size() - SUFFIX_CRC_BYTES);
     const uint32_t computed = dfu_crc32_update(
-        dfu_crc32_initial, bytes, static_cast<size_t>(content.size() - SUFFIX_CRC_BYTES));
+        DFU_CRC32_INITIAL, bytes, static_cast<size_t>(content.size() - SUFFIX_CRC_BYTES));
     if (stored != computed)
         return {};
     return {true, static_cast<uint16_t>(bytes[start + SUFFIX_BCD_DFU_AT] |

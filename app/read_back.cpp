@@ -2,9 +2,9 @@
 
 #include "app/engine_vector.h"
 #include "app/firmware_check.h"
+#include "core/fatal.h"
 #include "dfu/firmware_file.h"
 #include "dfu/progress.h"
-#include "engine/fatal.h"
 
 #include <QDebug>
 #include <QFile>

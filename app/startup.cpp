@@ -2,6 +2,7 @@
 
 #include "app/dfu_updater.h"
 #include "app/progress_bridge.h"
+#include "app/version.h"
 #include "app/window_extras.h"
 
 #include <QApplication>
@@ -18,7 +19,7 @@ void initUpdaterResources() {
 
 void nameApplication() {
     QCoreApplication::setApplicationName(QStringLiteral("TolvekUpdate"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("0.1.3"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(UPDATER_VERSION));
     setDesktopIdentity();
 }
 

@@ -2,7 +2,7 @@
 // asking for a poll timeout after every block, and prints how far the wall time exceeds the
 // waits the device asked for. The same requests sent by a bare libusb loop give the share of the
 // simulated bus, so that what remains is the engine's own overhead.
-#include "dfu/clock.h"
+#include "core/clock.h"
 #include "engine/entry.h"
 #include "sim/bus.h"
 #include "sim/dfu_device.h"

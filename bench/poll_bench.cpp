@@ -4,8 +4,8 @@
 // bus without the TolvekStation. Prints the median and maximum wall time per poll and the USB
 // control requests that one poll sends, and whether a poll holds the GUI thread longer than one
 // frame at 60 Hz.
+#include "core/settings.h"
 #include "dfumain_call.h"
-#include "engine/settings.h"
 #include "other_devices.h"
 #include "sim/bus.h"
 #include "sim/dfu_device.h"

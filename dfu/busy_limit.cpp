@@ -1,7 +1,7 @@
 #include "dfu/busy_limit.h"
 
+#include "core/messages.h"
 #include "dfu/requests.h"
-#include "engine/messages.h"
 
 #include <algorithm>
 

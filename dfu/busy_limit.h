@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dfu/clock.h"
+#include "core/clock.h"
 
 #include <cstdint>
 
@@ -8,6 +8,10 @@
 // Status loops give up after this long on the engine clock: far beyond any real erase, write or
 // manifestation, yet short enough for a user watching a frozen bar.
 constexpr int64_t BUSY_LIMIT_MS = 10 * 60 * 1000;
+
+// A device may ask for no wait at all while it stays busy: the host still leaves it this long
+// between status requests instead of flooding it.
+constexpr uint32_t MIN_POLL_INTERVAL_MS = 5;
 
 class busy_deadline {
   public:

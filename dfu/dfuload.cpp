@@ -1,14 +1,14 @@
 #include "dfu/dfuload.h"
 
+#include "core/fatal.h"
+#include "core/messages.h"
+#include "core/settings.h"
+#include "core/status.h"
 #include "dfu/busy_limit.h"
 #include "dfu/progress.h"
 #include "dfu/requests.h"
-#include "engine/fatal.h"
-#include "engine/messages.h"
-#include "engine/settings.h"
 
 #include <algorithm>
-#include <sysexits.h>
 
 namespace {
 
@@ -21,7 +21,7 @@ void get_status_during_download(const dfu_interface& dif, dfu_status_report& sta
     const int result = dfu_get_status(dif, status);
     if (result < 0) {
         print_err("Error during download get_status (%s)\n", libusb_error_name(result));
-        end_engine_call(EX_IOERR);
+        end_engine_call(STATUS_IO_ERROR);
     }
 }
 
@@ -183,7 +183,7 @@ int dfuload_do_dnload(const dfu_interface& dif, int transfer_size, const firmwar
         dfu_download(dif.handle.get(), dif.interface_number, 0, block_number, nullptr);
     if (result < 0) {
         print_err("Error sending completion packet (%s)\n", libusb_error_name(result));
-        end_engine_call(EX_IOERR);
+        end_engine_call(STATUS_IO_ERROR);
     }
     dfu_progress_bar("Download", static_cast<uint64_t>(sent), static_cast<uint64_t>(sent));
     if (verbose)

@@ -1,11 +1,12 @@
 #include "dfu/firmware_file.h"
 
-#include "dfu/crc32.h"
-#include "engine/fatal.h"
-#include "engine/file_descriptor.h"
-#include "engine/little_endian.h"
-#include "engine/messages.h"
-#include "engine/settings.h"
+#include "core/crc32.h"
+#include "core/fatal.h"
+#include "core/file_descriptor.h"
+#include "core/little_endian.h"
+#include "core/messages.h"
+#include "core/settings.h"
+#include "core/status.h"
 
 #include <algorithm>
 #include <array>
@@ -16,32 +17,31 @@
 #include <limits>
 #include <new>
 #include <stdexcept>
-#include <sysexits.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
 // The most that Linux moves in one read or write call.
-constexpr size_t max_transfer_per_call = 0x7FFFF000;
-constexpr size_t stdin_chunk_size = 65536;
+constexpr size_t MAX_TRANSFER_PER_CALL = 0x7FFFF000;
+constexpr size_t STDIN_CHUNK_SIZE = 65536;
 
-constexpr int32_t suffix_size = 16;
-constexpr int32_t suffix_crc_size = 4;
-constexpr int32_t ti_stellaris_prefix_size = 8;
-constexpr int32_t nxp_lpc_prefix_size = 16;
+constexpr int32_t SUFFIX_SIZE = 16;
+constexpr int32_t SUFFIX_CRC_SIZE = 4;
+constexpr int32_t TI_STELLARIS_PREFIX_SIZE = 8;
+constexpr int32_t NXP_LPC_PREFIX_SIZE = 16;
 constexpr std::array<uint8_t, 3> suffix_signature{0x55, 0x46, 0x44};
 
 [[noreturn]] void fail_allocation(uint64_t size) {
     print_err("Cannot allocate memory of size %d bytes\n", static_cast<int32_t>(size));
-    end_engine_call(EX_SOFTWARE);
+    end_engine_call(STATUS_SOFTWARE);
 }
 
 [[noreturn]] void fail_firmware_buffer_growth() {
     errno = ENOMEM;
     print_system_error_prefix();
     print_err("Could not allocate firmware buffer\n");
-    end_engine_call(EX_SOFTWARE);
+    end_engine_call(STATUS_SOFTWARE);
 }
 
 // Reads until length bytes are in, the input ends or a read fails; a read interrupted by a signal
@@ -49,7 +49,7 @@ constexpr std::array<uint8_t, 3> suffix_signature{0x55, 0x46, 0x44};
 size_t read_fully(int fd, uint8_t* buffer, size_t length) {
     size_t done = 0;
     while (done < length) {
-        const ssize_t got = read(fd, buffer + done, std::min(length - done, max_transfer_per_call));
+        const ssize_t got = read(fd, buffer + done, std::min(length - done, MAX_TRANSFER_PER_CALL));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
@@ -84,14 +84,14 @@ std::unique_ptr<uint8_t[]> copy_to_firmware_buffer(const std::vector<uint8_t>& b
 void read_standard_input(firmware_file& file) {
     std::vector<uint8_t> buffer;
     try {
-        buffer.resize(stdin_chunk_size);
+        buffer.resize(STDIN_CHUNK_SIZE);
     } catch (const std::bad_alloc&) {
-        fail_allocation(stdin_chunk_size);
+        fail_allocation(STDIN_CHUNK_SIZE);
     }
-    size_t total = read_fully(STDIN_FILENO, buffer.data(), stdin_chunk_size);
+    size_t total = read_fully(STDIN_FILENO, buffer.data(), STDIN_CHUNK_SIZE);
     while (total == buffer.size()) {
-        resize_firmware_buffer(buffer, total + stdin_chunk_size);
-        total += read_fully(STDIN_FILENO, buffer.data() + total, stdin_chunk_size);
+        resize_firmware_buffer(buffer, total + STDIN_CHUNK_SIZE);
+        total += read_fully(STDIN_FILENO, buffer.data() + total, STDIN_CHUNK_SIZE);
     }
     buffer.resize(total);
     file.data = copy_to_firmware_buffer(buffer);
@@ -105,18 +105,18 @@ void read_named_file(firmware_file& file) {
     if (fd.get() < 0) {
         print_system_error_prefix();
         print_err("Could not open file %s for reading\n", file.path);
-        end_engine_call(EX_NOINPUT);
+        end_engine_call(STATUS_NO_INPUT);
     }
     const off_t end = lseek(fd.get(), 0, SEEK_END);
     if (end < 0) {
         print_system_error_prefix();
         print_err("File size is too big\n");
-        end_engine_call(EX_SOFTWARE);
+        end_engine_call(STATUS_SOFTWARE);
     }
     if (lseek(fd.get(), 0, SEEK_SET) < 0) {
         print_system_error_prefix();
         print_err("Could not seek to beginning\n");
-        end_engine_call(EX_IOERR);
+        end_engine_call(STATUS_IO_ERROR);
     }
     const uint64_t size = static_cast<uint64_t>(end);
     if (size > std::numeric_limits<size_t>::max())
@@ -128,7 +128,7 @@ void read_named_file(firmware_file& file) {
         print_system_error_prefix();
         print_err("Could only read %lld of %lld bytes from %s\n", static_cast<long long>(got),
                   static_cast<long long>(file.total_size), file.path);
-        end_engine_call(EX_IOERR);
+        end_engine_call(STATUS_IO_ERROR);
     }
 }
 
@@ -146,38 +146,38 @@ void reset_description(firmware_file& file) {
 // Returns why the file carries no valid suffix, or null when it carries one. dwCRC keeps the
 // file's value even when it is wrong.
 const char* find_suffix_fault(firmware_file& file) {
-    if (file.total_size < suffix_size)
+    if (file.total_size < SUFFIX_SIZE)
         return "File too short for DFU suffix";
-    const uint8_t* const suffix = file.data.get() + file.total_size - suffix_size;
+    const uint8_t* const suffix = file.data.get() + file.total_size - SUFFIX_SIZE;
     if (!std::equal(suffix_signature.begin(), suffix_signature.end(), suffix + 8))
         return "Invalid DFU suffix signature";
     file.dwCRC = read_le32(suffix + 12);
-    const size_t covered = static_cast<size_t>(file.total_size - suffix_crc_size);
-    if (file.dwCRC != dfu_crc32_update(dfu_crc32_initial, file.data.get(), covered))
+    const size_t covered = static_cast<size_t>(file.total_size - SUFFIX_CRC_SIZE);
+    if (file.dwCRC != dfu_crc32_update(DFU_CRC32_INITIAL, file.data.get(), covered))
         return "DFU suffix CRC does not match";
     return nullptr;
 }
 
 void decode_valid_suffix(firmware_file& file, int suffix_mode) {
-    const uint8_t* const suffix = file.data.get() + file.total_size - suffix_size;
+    const uint8_t* const suffix = file.data.get() + file.total_size - SUFFIX_SIZE;
     file.bcdDFU = read_le16(suffix + 6);
     if (verbose)
         print_out("DFU suffix version %x\n", file.bcdDFU);
     file.suffix_length = suffix[11];
-    if (file.suffix_length < suffix_size) {
+    if (file.suffix_length < SUFFIX_SIZE) {
         print_err("Unsupported DFU suffix length %d\n", file.suffix_length);
-        end_engine_call(EX_DATAERR);
+        end_engine_call(STATUS_DATA_ERROR);
     }
     if (file.suffix_length > file.total_size) {
         print_err("Invalid DFU suffix length %d\n", file.suffix_length);
-        end_engine_call(EX_DATAERR);
+        end_engine_call(STATUS_DATA_ERROR);
     }
     file.idVendor = read_le16(suffix + 4);
     file.idProduct = read_le16(suffix + 2);
     file.bcdDevice = read_le16(suffix);
     if (suffix_mode == suffix_forbidden) {
         print_err("Please remove existing DFU suffix before adding a new one.\n\n");
-        end_engine_call(EX_DATAERR);
+        end_engine_call(STATUS_DATA_ERROR);
     }
 }
 
@@ -188,7 +188,7 @@ void report_missing_suffix(const char* fault, int suffix_mode) {
                   fault);
     } else if (suffix_mode == suffix_required) {
         print_err("%s\nValid DFU suffix needed\n", fault);
-        end_engine_call(EX_DATAERR);
+        end_engine_call(STATUS_DATA_ERROR);
     }
 }
 
@@ -211,18 +211,18 @@ int32_t nxp_lpc_size_kib(const uint8_t* prefix) {
 }
 
 prefix_signature recognise_prefix(const firmware_file& file) {
-    if (file.total_size < ti_stellaris_prefix_size)
+    if (file.total_size < TI_STELLARIS_PREFIX_SIZE)
         return {};
     const uint8_t* const bytes = file.data.get();
     const uint32_t length_after_prefix =
-        static_cast<uint32_t>(file.total_size - file.suffix_length - ti_stellaris_prefix_size);
+        static_cast<uint32_t>(file.total_size - file.suffix_length - TI_STELLARIS_PREFIX_SIZE);
     if (bytes[0] == 0x01 && bytes[1] == 0x00 && read_le32(bytes + 4) == length_after_prefix) {
         const uint32_t address =
             static_cast<uint32_t>(bytes[2]) << 10 | static_cast<uint32_t>(bytes[3]) << 18;
-        return {prefix_ti_stellaris, ti_stellaris_prefix_size, address};
+        return {prefix_ti_stellaris, TI_STELLARIS_PREFIX_SIZE, address};
     }
     if ((bytes[0] & 0x3F) == 0x1A && (bytes[1] & 0x3F) == 0x3F)
-        return {prefix_nxp_lpc, nxp_lpc_prefix_size, 0};
+        return {prefix_nxp_lpc, NXP_LPC_PREFIX_SIZE, 0};
     return {};
 }
 
@@ -251,11 +251,11 @@ void check_prefix(firmware_file& file, int prefix_mode) {
     const bool fits = file.total_size >= static_cast<int64_t>(prefix.length) + file.suffix_length;
     if (prefix_mode == prefix_required && !(recognised && fits)) {
         print_err("Valid DFU prefix needed\n");
-        end_engine_call(EX_DATAERR);
+        end_engine_call(STATUS_DATA_ERROR);
     }
     if (prefix_mode == prefix_forbidden && recognised) {
         print_err("A prefix already exists, please delete it first\n");
-        end_engine_call(EX_DATAERR);
+        end_engine_call(STATUS_DATA_ERROR);
     }
     // A signature in a file too short to hold it beside the suffix is taken as payload.
     if (!recognised || !fits)
@@ -268,7 +268,7 @@ void check_prefix(firmware_file& file, int prefix_mode) {
 }
 
 uint32_t write_ti_stellaris_prefix(int fd, uint32_t crc, const firmware_file& file) {
-    std::array<uint8_t, ti_stellaris_prefix_size> prefix{
+    std::array<uint8_t, TI_STELLARIS_PREFIX_SIZE> prefix{
         0x01, 0x00, static_cast<uint8_t>(file.prefix_address >> 10),
         static_cast<uint8_t>(file.prefix_address >> 18)};
     const int64_t payload_length = file.total_size - file.prefix_length - file.suffix_length;
@@ -277,7 +277,7 @@ uint32_t write_ti_stellaris_prefix(int fd, uint32_t crc, const firmware_file& fi
 }
 
 uint32_t write_nxp_lpc_prefix(int fd, uint32_t crc, const firmware_file& file) {
-    std::array<uint8_t, nxp_lpc_prefix_size> prefix{0x1A, 0x3F};
+    std::array<uint8_t, NXP_LPC_PREFIX_SIZE> prefix{0x1A, 0x3F};
     const int64_t blocks = (file.total_size - file.suffix_length + 511) / 512;
     write_le16(&prefix[2], static_cast<uint16_t>(blocks));
     std::fill(prefix.begin() + 12, prefix.end(), 0xFF);
@@ -302,7 +302,7 @@ uint32_t write_payload(int fd, uint32_t crc, const firmware_file& file) {
     int64_t remaining = file.total_size - file.prefix_length - file.suffix_length;
     while (remaining > 0) {
         const int32_t chunk =
-            static_cast<int32_t>(std::min<int64_t>(remaining, max_transfer_per_call));
+            static_cast<int32_t>(std::min<int64_t>(remaining, MAX_TRANSFER_PER_CALL));
         crc = dfu_file_write_crc(fd, crc, next, chunk);
         next += chunk;
         remaining -= chunk;
@@ -311,17 +311,17 @@ uint32_t write_payload(int fd, uint32_t crc, const firmware_file& file) {
 }
 
 void write_new_suffix(int fd, uint32_t crc, const firmware_file& file) {
-    std::array<uint8_t, suffix_size> suffix{};
+    std::array<uint8_t, SUFFIX_SIZE> suffix{};
     write_le16(&suffix[0], file.bcdDevice);
     write_le16(&suffix[2], file.idProduct);
     write_le16(&suffix[4], file.idVendor);
     write_le16(&suffix[6], file.bcdDFU);
     std::copy(suffix_signature.begin(), suffix_signature.end(), &suffix[8]);
-    suffix[11] = suffix_size;
-    const int32_t crc_offset = suffix_size - suffix_crc_size;
+    suffix[11] = SUFFIX_SIZE;
+    const int32_t crc_offset = SUFFIX_SIZE - SUFFIX_CRC_SIZE;
     crc = dfu_file_write_crc(fd, crc, suffix.data(), crc_offset);
     write_le32(&suffix[crc_offset], crc);
-    dfu_file_write_crc(fd, crc, &suffix[crc_offset], suffix_crc_size);
+    dfu_file_write_crc(fd, crc, &suffix[crc_offset], SUFFIX_CRC_SIZE);
 }
 
 } // namespace
@@ -343,9 +343,9 @@ void dfu_store_file(const firmware_file& file, bool write_suffix, bool write_pre
     if (fd.get() < 0) {
         print_system_error_prefix();
         print_err("Could not open file %s for writing\n", file.path);
-        end_engine_call(EX_CANTCREAT);
+        end_engine_call(STATUS_CANT_CREATE);
     }
-    uint32_t crc = dfu_crc32_initial;
+    uint32_t crc = DFU_CRC32_INITIAL;
     if (write_prefix)
         crc = write_new_prefix(fd.get(), crc, file);
     crc = write_payload(fd.get(), crc, file);
@@ -354,12 +354,12 @@ void dfu_store_file(const firmware_file& file, bool write_suffix, bool write_pre
 }
 
 void show_suffix_and_prefix(const firmware_file& file) {
-    if (file.prefix_length == nxp_lpc_prefix_size) {
+    if (file.prefix_length == NXP_LPC_PREFIX_SIZE) {
         print_out("The file %s contains a NXP unencrypted LPC DFU prefix with the following "
                   "properties:\n",
                   file.path);
         print_out("Size:\t%5d kiB\n", nxp_lpc_size_kib(file.data.get()));
-    } else if (file.prefix_length == ti_stellaris_prefix_size) {
+    } else if (file.prefix_length == TI_STELLARIS_PREFIX_SIZE) {
         print_out("The file %s contains a TI Stellaris DFU prefix with the following "
                   "properties:\n",
                   file.path);
@@ -384,7 +384,7 @@ uint32_t dfu_file_write_crc(int fd, uint32_t crc, const uint8_t* buf, int length
     if (write(fd, buf, byte_count) != length) {
         print_system_error_prefix();
         print_err("Could not write %d bytes to file %d\n", length, fd);
-        end_engine_call(EX_IOERR);
+        end_engine_call(STATUS_IO_ERROR);
     }
     return crc;
 }

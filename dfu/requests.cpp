@@ -1,9 +1,10 @@
 #include "dfu/requests.h"
 
-#include "dfu/clock.h"
-#include "engine/fatal.h"
-#include "engine/little_endian.h"
-#include "engine/quirks.h"
+#include "core/clock.h"
+#include "core/fatal.h"
+#include "core/little_endian.h"
+#include "core/status.h"
+#include "usb/quirks.h"
 
 #include <iterator>
 
@@ -90,7 +91,7 @@ dfu_status_report decode_status(const uint8_t* reply, uint16_t quirks) {
 
 [[noreturn]] void fail_abort_to_idle(const char* message) {
     print_err("%s\n", message);
-    end_engine_call(1);
+    end_engine_call(STATUS_FAILED);
 }
 
 } // namespace

@@ -1,16 +1,17 @@
 #include "dfuse/commands.h"
 
+#include "core/fatal.h"
+#include "core/little_endian.h"
+#include "core/messages.h"
+#include "core/settings.h"
+#include "core/status.h"
 #include "dfu/busy_limit.h"
 #include "dfu/requests.h"
 #include "dfuse/memory_layout.h"
 #include "dfuse/option_string.h"
-#include "engine/fatal.h"
-#include "engine/little_endian.h"
-#include "engine/messages.h"
-#include "engine/settings.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <sysexits.h>
 
 uint32_t recent_erased_page = NO_PAGE_ERASED;
 
@@ -37,19 +38,15 @@ command_payload with_address(uint8_t code, uint32_t address) {
     return payload;
 }
 
-uint32_t page_start(uint32_t address, int32_t page_size) {
-    return address & (0u - static_cast<uint32_t>(page_size));
-}
-
 // Looks the page up and remembers it as erased; a page the layout does not let us erase ends
 // the call, whatever `force` says.
 uint32_t prepare_page_erase(const dfu_interface& dif, uint32_t address) {
     const memory_segment* segment = find_segment(dif.memory_layout.get(), address);
     if (!segment || !(segment->access & SEGMENT_ERASABLE)) {
         print_err("Page at 0x%08x can not be erased\n", address);
-        end_engine_call(EX_USAGE);
+        end_engine_call(STATUS_USAGE);
     }
-    const uint32_t start = page_start(address, segment->page_size);
+    const uint32_t start = segment_page_start(*segment, address);
     if (verbose >= 1)
         print_err("Erasing page size %i at address 0x%08x, page starting at 0x%08x\n",
                   segment->page_size, address, start);
@@ -77,7 +74,7 @@ command_payload build_payload(const dfu_interface& dif, uint32_t address, int co
     print_err("dfuse_download: libusb_control_transfer returned %d (%s)\n", result,
               libusb_error_name(result));
     print_err("%s: %d (%s)\n", what_failed, result, libusb_error_name(result));
-    end_engine_call(EX_IOERR);
+    end_engine_call(STATUS_IO_ERROR);
 }
 
 void check_first_command_report(const dfu_status_report& status, const char* name) {
@@ -85,11 +82,33 @@ void check_first_command_report(const dfu_status_report& status, const char* nam
         return;
     print_dfu_status_line(status, engine_stream::err);
     print_err("Wrong state after command \"%s\" download\n", name);
-    end_engine_call(EX_PROTOCOL);
+    end_engine_call(STATUS_PROTOCOL);
 }
 
-bool should_sleep(const dfu_status_report& status, uint32_t wait_ms) {
-    return !dfuse_settings.fast && status.bState == STATE_DFU_DOWNLOAD_BUSY && wait_ms != 0;
+// The pause before the next status request of a device that is still working: its poll
+// timeout, but never less than the minimum. `fast` leaves the pacing to the requests alone.
+void pause_before_next_poll(const busy_deadline& deadline, uint32_t wait_ms) {
+    if (!dfuse_settings.fast)
+        deadline.sleep_within(std::max(wait_ms, MIN_POLL_INTERVAL_MS));
+}
+
+// A busy report that ends the polling (READ_UNPROTECT, a block with will-reset) still gets its
+// poll timeout: the device is at work on what it was just sent.
+void wait_before_moving_on(const busy_deadline& deadline, const dfu_status_report& status,
+                           uint32_t wait_ms) {
+    if (!dfuse_settings.fast && status.bState == STATE_DFU_DOWNLOAD_BUSY && wait_ms != 0)
+        deadline.sleep_within(wait_ms);
+}
+
+void count_zero_timeout(const dfu_status_report& status, int& zero_timeouts) {
+    if (status.bwPollTimeout != 0) {
+        zero_timeouts = 0;
+        return;
+    }
+    if (++zero_timeouts == MAX_ZERO_TIMEOUT_REPORTS) {
+        print_err("Device stuck after special command request\n");
+        end_engine_call(STATUS_IO_ERROR);
+    }
 }
 
 int poll_command(const dfu_interface& dif, int command) {
@@ -109,7 +128,7 @@ int poll_command(const dfu_interface& dif, int command) {
         } else if (result < 0) {
             print_err("Error during special command \"%s\" get_status: %d (%s)\n", name, result,
                       libusb_error_name(result));
-            end_engine_call(EX_IOERR);
+            end_engine_call(STATUS_IO_ERROR);
         } else {
             wait_ms = status.bwPollTimeout;
         }
@@ -123,28 +142,24 @@ int poll_command(const dfu_interface& dif, int command) {
         if (verbose >= 2)
             print_err("   Poll timeout %i ms on command %s (state=%s)\n", static_cast<int>(wait_ms),
                       name, dfu_state_name_or_unknown(status.bState));
-        if (command == SET_ADDRESS)
-            wait_ms = 0;
-        if (should_sleep(status, wait_ms))
-            deadline.sleep_within(wait_ms);
-        if (command == READ_UNPROTECT)
+        if (command == READ_UNPROTECT) {
+            wait_before_moving_on(deadline, status, wait_ms);
             return result;
-        if (status.bwPollTimeout != 0)
-            zero_timeouts = 0;
-        else if (++zero_timeouts == MAX_ZERO_TIMEOUT_REPORTS) {
-            print_err("Device stuck after special command request\n");
-            end_engine_call(EX_IOERR);
         }
+        count_zero_timeout(status, zero_timeouts);
         if (status.bState != STATE_DFU_DOWNLOAD_BUSY) {
             if (status.bStatus == DFU_STATUS_OK)
                 return result;
             print_err("%s not correctly executed\n", name);
-            end_engine_call(EX_IOERR);
+            end_engine_call(STATUS_IO_ERROR);
         }
         if (deadline.expired()) {
             report_busy_limit(status.bState);
-            end_engine_call(EX_IOERR);
+            end_engine_call(STATUS_IO_ERROR);
         }
+        // Setting the address pointer takes no time worth waiting for.
+        if (command != SET_ADDRESS)
+            pause_before_next_poll(deadline, wait_ms);
     }
 }
 
@@ -172,7 +187,7 @@ void reset_recent_erased_page() {
 int send_dfuse_command(const dfu_interface& dif, uint32_t address, int command) {
     if (command < SET_ADDRESS || command > READ_UNPROTECT) {
         print_err("Non-supported special command %d\n", command);
-        end_engine_call(EX_SOFTWARE);
+        end_engine_call(STATUS_SOFTWARE);
     }
     const command_payload payload = build_payload(dif, address, command);
     const int result =
@@ -197,7 +212,8 @@ int write_dfuse_block(const dfu_interface& dif, const uint8_t* data, int length)
     int stalls = 0;
     for (;;) {
         const int result = dfu_get_status(dif, status);
-        if (result == LIBUSB_ERROR_PIPE && stalls < MAX_STALLS) {
+        const bool stalled = result == LIBUSB_ERROR_PIPE && stalls < MAX_STALLS;
+        if (stalled) {
             ++stalls;
             status.bState = STATE_DFU_DOWNLOAD_BUSY;
             if (verbose >= 1)
@@ -206,20 +222,23 @@ int write_dfuse_block(const dfu_interface& dif, const uint8_t* data, int length)
             print_err("Error during download get_status: %d (%s)\n", result,
                       libusb_error_name(result));
             return result;
-        } else {
-            if (verbose >= 2)
-                print_err("   Poll timeout %i ms on download (state=%s)\n",
-                          static_cast<int>(status.bwPollTimeout),
-                          dfu_state_name_or_unknown(status.bState));
-            if (should_sleep(status, status.bwPollTimeout))
-                deadline.sleep_within(status.bwPollTimeout);
+        } else if (verbose >= 2) {
+            print_err("   Poll timeout %i ms on download (state=%s)\n",
+                      static_cast<int>(status.bwPollTimeout),
+                      dfu_state_name_or_unknown(status.bState));
         }
-        if (ends_block_polling(status))
+        if (ends_block_polling(status)) {
+            if (!stalled)
+                wait_before_moving_on(deadline, status, status.bwPollTimeout);
             break;
+        }
         if (deadline.expired()) {
             report_busy_limit(status.bState);
             return -1;
         }
+        // A stall is asked about again at once.
+        if (!stalled)
+            pause_before_next_poll(deadline, status.bwPollTimeout);
     }
     if (status.bStatus == DFU_STATUS_OK)
         return sent;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/dfu_interface.h"
+#include "usb/dfu_interface.h"
 
 #include <cstdint>
 
@@ -25,10 +25,16 @@ extern uint32_t recent_erased_page;
 void reset_recent_erased_page();
 
 // Sends the command and polls until the device has carried it out. Returns the result of the
-// last status request; every failure ends the engine call.
+// last status request: DFU_STATUS_REPLY_SIZE, or LIBUSB_ERROR_PIPE when a device that erases
+// itself after READ_UNPROTECT stalls the status request. Ends the engine call with
+// STATUS_SOFTWARE for an unknown command; STATUS_USAGE when ERASE_PAGE names a page that the
+// layout does not let be erased; STATUS_PROTOCOL when the device's first answer is in neither
+// download state; STATUS_IO_ERROR when the command or a status request fails, the device reports
+// that the command failed, keeps asking for no wait while busy or stays busy past the limit.
 int send_dfuse_command(const dfu_interface& dif, uint32_t address, int command);
 
 // Sends one data block (wValue 2) at the device's address pointer and polls until the device
-// has stored it. Returns the bytes sent, -1 when the device reports an error, or the libusb
-// error of a failed status request. A length of 0 is the leave request.
+// has stored it. Returns the bytes sent; -1 when the device reports an error or stays busy past
+// the limit; or the negative libusb error of a failed status request. A failed download request
+// ends the engine call with STATUS_IO_ERROR. A length of 0 is the leave request.
 int write_dfuse_block(const dfu_interface& dif, const uint8_t* data, int length);

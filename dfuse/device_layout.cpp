@@ -1,6 +1,6 @@
 #include "dfuse/device_layout.h"
 
-#include "engine/quirks.h"
+#include "usb/quirks.h"
 
 segment_list load_device_layout(const dfu_interface& dif) {
     segment_list layout = parse_memory_layout(dif.alt_name.c_str());

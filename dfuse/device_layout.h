@@ -1,8 +1,9 @@
 #pragma once
 
 #include "dfuse/memory_layout.h"
-#include "engine/dfu_interface.h"
+#include "usb/dfu_interface.h"
 
 // The memory layout of a found alternate setting, read from its interface string and corrected
-// for devices known to report it wrongly. Null when the string holds no layout.
+// for devices known to report it wrongly. Returns null when the string holds no layout; it
+// cannot fail otherwise (a correction that cannot be made is said on standard error).
 segment_list load_device_layout(const dfu_interface& dif);

@@ -1,16 +1,22 @@
 #include "dfuse/element.h"
 
+#include "core/fatal.h"
+#include "core/messages.h"
+#include "core/settings.h"
+#include "core/status.h"
 #include "dfu/progress.h"
 #include "dfuse/commands.h"
 #include "dfuse/memory_layout.h"
 #include "dfuse/option_string.h"
-#include "engine/fatal.h"
-#include "engine/messages.h"
-#include "engine/settings.h"
+#include "dfuse/page_erase.h"
+#include "dfuse/success_flag.h"
+#include "dfuse/unchanged_pages.h"
+#include "dfuse/verify.h"
+#include "dfuse/written_memory.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <sysexits.h>
+#include <vector>
 
 namespace {
 
@@ -33,24 +39,7 @@ void check_writeable(const memory_segment* segment, const char* format, uint32_t
         return;
     print_err(format, address);
     print_err("\n");
-    end_engine_call(EX_USAGE);
-}
-
-// Pages of erasable memory are erased one by one, unless a mass erase has cleared them already.
-bool page_erase_allowed(const memory_segment* segment) {
-    return segment && (segment->access & SEGMENT_ERASABLE) && !dfuse_settings.mass_erase;
-}
-
-// Without `force` a page outside writeable memory ends the call. An erasable page is erased
-// unless it was the one erased last. Returns whether the page counts as erased.
-bool erase_element_page(const dfu_interface& dif, uint32_t page_address) {
-    const memory_segment* segment = find_segment(dif.memory_layout.get(), page_address);
-    check_writeable(segment, "Page at 0x%08x is not writeable", page_address);
-    if (!page_erase_allowed(segment))
-        return false;
-    if ((page_address & ~(ELEMENT_PAGE_SIZE - 1)) != recent_erased_page)
-        send_dfuse_command(dif, page_address, ERASE_PAGE);
-    return true;
+    end_engine_call(STATUS_USAGE);
 }
 
 struct element {
@@ -58,15 +47,76 @@ struct element {
     uint32_t length;
     const uint8_t* data;
     uint32_t pages;
+    std::vector<bool> unchanged; // per page, with skip-unchanged only
 
     uint32_t page_address(uint32_t page) const { return address + (page - 1) * ELEMENT_PAGE_SIZE; }
     uint32_t page_length(uint32_t page) const {
         return page < pages ? ELEMENT_PAGE_SIZE : length - (pages - 1) * ELEMENT_PAGE_SIZE;
     }
+    uint64_t page_end(uint32_t page) const {
+        return uint64_t{page_address(page)} + page_length(page);
+    }
 };
 
-int erase_in_reverse_order(const dfu_interface& dif, const element& e,
-                           const memory_segment* last_segment) {
+// The device pages that element page `page` erases, from the lowest: the one holding the page's
+// start, named by that start, and every further one that the page reaches into, named by its own
+// start, except one that also holds the next element page's start: that page erases it. Layouts
+// with pages smaller than an element page, or elements that start inside a device page, get
+// every page erased that they are written into.
+std::vector<uint32_t> erase_addresses(const dfu_interface& dif, const element& e, uint32_t page) {
+    std::vector<uint32_t> addresses{e.page_address(page)};
+    const uint64_t end = e.page_end(page);
+    for (uint64_t next = device_page_end(dif, addresses.front()); next < end;) {
+        const auto address = static_cast<uint32_t>(next);
+        const uint64_t next_end = device_page_end(dif, address);
+        if (page < e.pages && next_end > end)
+            break;
+        addresses.push_back(address);
+        next = next_end;
+    }
+    return addresses;
+}
+
+enum class erase_order { standard, reverse };
+
+// Without `force` a page outside writeable memory ends the call. Returns whether the element
+// page counts as erased.
+bool erase_element_page(const dfu_interface& dif, const element& e, uint32_t page,
+                        erase_order order) {
+    const uint32_t page_address = e.page_address(page);
+    const memory_segment* segment = find_segment(dif.memory_layout.get(), page_address);
+    check_writeable(segment, "Page at 0x%08x is not writeable", page_address);
+    if (!page_erase_allowed(segment))
+        return false;
+    std::vector<uint32_t> addresses = erase_addresses(dif, e, page);
+    if (order == erase_order::reverse)
+        std::reverse(addresses.begin(), addresses.end());
+    for (const uint32_t address : addresses)
+        erase_device_page(dif, address);
+    return true;
+}
+
+// With skip-unchanged, the steps that already hold what the update would leave there: their
+// erase report says "Skip" and they are neither erased nor written.
+bool skip_step(const element& e, uint32_t page) {
+    return !e.unchanged.empty() && e.unchanged[page - 1];
+}
+
+// Reads the element's pages back (after the flag page's erase, which may share a page with it).
+// False when they could not be read: nothing of the element has been erased then.
+bool find_unchanged(const dfu_interface& dif, element& e, int transfer_size) {
+    if (!find_unchanged_steps(dif, e.address, e.length, e.data, transfer_size, e.unchanged)) {
+        print_err("Cannot compare the memory with the image; nothing of it was erased\n");
+        return false;
+    }
+    const auto skipped = std::count(e.unchanged.begin(), e.unchanged.end(), true);
+    print_out("%d of %u pages already hold the image and are skipped\n", static_cast<int>(skipped),
+              e.pages);
+    return true;
+}
+
+int start_reverse_order(const dfu_interface& dif, const element& e,
+                        const memory_segment* last_segment) {
     print_out("\nErasing pages in reverse order...\n");
     if (verbose == 0)
         report_page("Erase page[%03d]", e.pages + 1, 0, e.length);
@@ -75,26 +125,29 @@ int erase_in_reverse_order(const dfu_interface& dif, const element& e,
         print_out("ERROR: Unable to erase FLAG PAGE!\n");
         return FLAG_PAGE_NOT_ERASABLE;
     }
-    send_dfuse_command(dif, FLAG_PAGE_ADDRESS, ERASE_PAGE);
-    print_out("Successfully erased FLAG PAGE\n");
+    erase_flag_page(dif);
+    return 0;
+}
+
+void erase_in_reverse_order(const dfu_interface& dif, const element& e) {
     for (uint32_t page = e.pages; page >= 1; --page) {
         const uint64_t position = static_cast<uint64_t>(e.pages - page + 1) * ELEMENT_PAGE_SIZE;
-        if (erase_element_page(dif, e.page_address(page))) {
+        if (!skip_step(e, page) && erase_element_page(dif, e, page, erase_order::reverse)) {
             if (verbose == 0)
                 report_page("Erase page[%03d]", page, position, e.length);
         } else {
             report_page("Skip  page[%03d]", page, position, e.length);
         }
     }
-    return 0;
 }
 
 void erase_in_standard_order(const dfu_interface& dif, const element& e) {
-    print_out("Erasing pages in standard order...\n");
     for (uint32_t page = 1; page <= e.pages; ++page) {
-        if (erase_element_page(dif, e.page_address(page)) && verbose == 0)
-            report_page("Erase page[%03d]", page,
-                        static_cast<uint64_t>(page - 1) * ELEMENT_PAGE_SIZE, e.length);
+        const uint64_t position = static_cast<uint64_t>(page - 1) * ELEMENT_PAGE_SIZE;
+        if (skip_step(e, page))
+            report_page("Skip  page[%03d]", page, position, e.length);
+        else if (erase_element_page(dif, e, page, erase_order::standard) && verbose == 0)
+            report_page("Erase page[%03d]", page, position, e.length);
     }
 }
 
@@ -104,12 +157,15 @@ void write_chunk(const dfu_interface& dif, uint32_t address, const uint8_t* data
     if (written != static_cast<int>(length)) {
         print_err("Failed to write whole chunk: %i of %i bytes\n", written,
                   static_cast<int>(length));
-        end_engine_call(EX_IOERR);
+        end_engine_call(STATUS_IO_ERROR);
     }
+    note_written_memory(address, length);
 }
 
 void write_pages(const dfu_interface& dif, const element& e, uint32_t transfer_size) {
     for (uint32_t page = 1; page <= e.pages; ++page) {
+        if (skip_step(e, page))
+            continue;
         const uint32_t page_address = e.page_address(page);
         const uint32_t page_length = e.page_length(page);
         const uint8_t* const page_data = e.data + static_cast<size_t>(page - 1) * ELEMENT_PAGE_SIZE;
@@ -129,24 +185,46 @@ void write_pages(const dfu_interface& dif, const element& e, uint32_t transfer_s
 
 } // namespace
 
+void check_element_end_writeable(const dfu_interface& dif, uint32_t address, uint32_t length) {
+    const uint32_t last_address = address + length - 1;
+    check_writeable(find_segment(dif.memory_layout.get(), last_address),
+                    "Last page at 0x%08x is not writeable", last_address);
+}
+
 int write_dfuse_element(const dfu_interface& dif, uint32_t address, uint32_t length,
                         const uint8_t* data, int transfer_size) {
-    const element e{
-        address, length, data,
-        static_cast<uint32_t>((uint64_t{length} + ELEMENT_PAGE_SIZE - 1) / ELEMENT_PAGE_SIZE)};
-    const uint32_t last_address = address + length - 1;
-    const memory_segment* last_segment = find_segment(dif.memory_layout.get(), last_address);
-    check_writeable(last_segment, "Last page at 0x%08x is not writeable", last_address);
+    return write_checked_element(dif, address, length, data, transfer_size,
+                                 {dfuse_settings.skip_unchanged, dfuse_settings.verify});
+}
+
+int write_checked_element(const dfu_interface& dif, uint32_t address, uint32_t length,
+                          const uint8_t* data, int transfer_size, element_checks checks) {
+    element e{address,
+              length,
+              data,
+              static_cast<uint32_t>((uint64_t{length} + ELEMENT_PAGE_SIZE - 1) / ELEMENT_PAGE_SIZE),
+              {}};
+    check_element_end_writeable(dif, address, length);
+    const memory_segment* last_segment =
+        find_segment(dif.memory_layout.get(), address + length - 1);
 
     if (dfuse_settings.reverse_erase) {
-        const int result = erase_in_reverse_order(dif, e, last_segment);
+        const int result = start_reverse_order(dif, e, last_segment);
         if (result != 0)
             return result;
     } else {
-        erase_in_standard_order(dif, e);
+        print_out("Erasing pages in standard order...\n");
     }
+    if (checks.skip_unchanged && !find_unchanged(dif, e, transfer_size))
+        return PAGES_NOT_COMPARED;
+    if (dfuse_settings.reverse_erase)
+        erase_in_reverse_order(dif, e);
+    else
+        erase_in_standard_order(dif, e);
     write_pages(dif, e, static_cast<uint32_t>(transfer_size));
     if (verbose == 0)
         dfu_progress_bar("Download", length, length);
+    if (checks.verify)
+        return verify_element(dif, address, length, data, transfer_size);
     return 0;
 }

@@ -1,14 +1,15 @@
 #include "dfuse/file_images.h"
 
+#include "core/fatal.h"
+#include "core/little_endian.h"
+#include "core/messages.h"
+#include "core/status.h"
 #include "dfuse/commands.h"
 #include "dfuse/element.h"
 #include "dfuse/option_string.h"
-#include "engine/fatal.h"
-#include "engine/little_endian.h"
-#include "engine/messages.h"
+#include "dfuse/page_erase.h"
 
 #include <cstring>
-#include <sysexits.h>
 #include <utility>
 #include <vector>
 
@@ -33,7 +34,7 @@ class payload_reader {
         if (length > left_) {
             print_err("Corrupt DfuSe file: Cannot read %lld bytes from %lld bytes\n",
                       static_cast<long long>(length), static_cast<long long>(left_));
-            end_engine_call(EX_NOINPUT);
+            end_engine_call(STATUS_NO_INPUT);
         }
         const uint8_t* const taken = data_;
         data_ += length;
@@ -54,7 +55,7 @@ struct element_ref {
 
 [[noreturn]] void fail_data(const char* message) {
     print_err("%s\n", message);
-    end_engine_call(EX_DATAERR);
+    end_engine_call(STATUS_DATA_ERROR);
 }
 
 void read_file_prefix(payload_reader& reader, uint8_t& images) {
@@ -65,7 +66,7 @@ void read_file_prefix(payload_reader& reader, uint8_t& images) {
         fail_data("No valid DfuSe signature");
     if (prefix[5] != SUPPORTED_FORMAT_VERSION) {
         print_err("DFU format revision %i not supported\n", prefix[5]);
-        end_engine_call(EX_DATAERR);
+        end_engine_call(STATUS_DATA_ERROR);
     }
     images = prefix[10];
     print_out("File contains %i DFU images\n", images);
@@ -88,7 +89,7 @@ void refuse_wrapping_element(uint32_t address, uint32_t size) {
         return;
     print_err("Element at 0x%08x of %u bytes runs past the end of the address space\n", address,
               size);
-    end_engine_call(EX_DATAERR);
+    end_engine_call(STATUS_DATA_ERROR);
 }
 
 std::vector<element_ref> read_elements(payload_reader& reader, int32_t count) {
@@ -140,17 +141,23 @@ void select_alternate_setting(const dfu_interface& record) {
         record.handle.get(), record.interface_number, record.alt_setting);
     if (result < 0) {
         print_err("Cannot set alternate interface: %s\n", libusb_error_name(result));
-        end_engine_call(EX_IOERR);
+        end_engine_call(STATUS_IO_ERROR);
     }
+}
+
+// A page that an earlier image of the file was written into keeps its data.
+void erase_first_page(const dfu_interface& record, const element_ref& e) {
+    if (!page_holds_written_memory(record, e.address))
+        send_dfuse_command(record, e.address, ERASE_PAGE);
 }
 
 void erase_first_pages(const dfu_interface& record, const std::vector<element_ref>& elements) {
     if (dfuse_settings.reverse_erase) {
         for (auto e = elements.rbegin(); e != elements.rend(); ++e)
-            send_dfuse_command(record, e->address, ERASE_PAGE);
+            erase_first_page(record, *e);
     } else {
         for (const element_ref& e : elements)
-            send_dfuse_command(record, e.address, ERASE_PAGE);
+            erase_first_page(record, e);
     }
 }
 
@@ -173,7 +180,10 @@ int write_next_image(payload_reader& reader, dfu_interface& list, int transfer_s
     const borrowed_handle handle(list, *record);
     select_alternate_setting(*record);
     const std::vector<element_ref> elements = read_elements(reader, count);
-    erase_first_pages(*record, elements);
+    // Erasing every start page first would throw away what skip-unchanged could keep; each
+    // element's write erases what it needs.
+    if (!dfuse_settings.skip_unchanged)
+        erase_first_pages(*record, elements);
     for (const element_ref& e : elements) {
         const int result = write_dfuse_element(*record, e.address, e.size, e.data, transfer_size);
         if (result != 0)

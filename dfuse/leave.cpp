@@ -1,10 +1,10 @@
 #include "dfuse/leave.h"
 
+#include "core/messages.h"
 #include "dfu/requests.h"
 #include "dfuse/commands.h"
 #include "dfuse/option_string.h"
-#include "engine/messages.h"
-#include "engine/quirks.h"
+#include "usb/quirks.h"
 
 namespace {
 

@@ -1,20 +1,14 @@
 #include "dfuse/memory_layout.h"
 
-#include "engine/dfu_interface.h"
-#include "engine/messages.h"
-#include "engine/settings.h"
+#include "core/messages.h"
+#include "core/settings.h"
+#include "usb/dfu_interface.h"
 
 #include <algorithm>
 #include <cinttypes>
 #include <optional>
 #include <string>
 #include <string_view>
-
-memory_segment::~memory_segment() {
-    segment_list rest = std::move(next_segment);
-    while (rest)
-        rest = std::move(rest->next_segment);
-}
 
 namespace {
 
@@ -187,8 +181,8 @@ bool entry_is_placeable(const layout_parse& parse, const layout_entry& entry, in
         print_err("Page count or size of segment %d out of range; segment ignored\n", number);
         return false;
     }
-    if (entry.count <= 0 || entry.size <= 0) {
-        print_err("Segment %d is empty or negative (count %d, size %d); segment ignored\n", number,
+    if (entry.count < 0 || entry.size < 0) {
+        print_err("Segment %d is negative (count %d, size %d); segment ignored\n", number,
                   static_cast<int32_t>(entry.count), static_cast<int32_t>(entry.size));
         return false;
     }
@@ -211,13 +205,16 @@ void print_segment(uint32_t address, int32_t count, int32_t page_size, uint32_t 
               (access & SEGMENT_ERASABLE) ? "e" : "", (access & SEGMENT_WRITEABLE) ? "w" : "");
 }
 
+// An entry without pages (or of pages without bytes) holds no memory: it adds no segment, and
+// the entries after it go on from the same address.
 void append_entry(layout_parse& parse, const layout_entry& entry, int64_t page_size, char type) {
     const auto count = static_cast<int32_t>(entry.count);
     const auto page = static_cast<int32_t>(page_size);
     const auto extent = static_cast<uint32_t>(entry.count * page_size);
     const auto first = static_cast<uint32_t>(parse.running_address);
     const uint32_t access = static_cast<unsigned char>(type) & 7u;
-    add_segment(parse.segments, memory_segment(first, first + (extent - 1), page, access));
+    if (extent > 0)
+        add_segment(parse.segments, memory_segment(first, first + (extent - 1), page, access));
     if (verbose >= 1)
         print_segment(first, count, page, extent, access);
     parse.running_address += extent;
@@ -286,6 +283,10 @@ const memory_segment* find_segment(const memory_segment* list, uint32_t address)
 memory_segment* find_segment(memory_segment* list, uint32_t address) {
     return const_cast<memory_segment*>(
         find_segment(static_cast<const memory_segment*>(list), address));
+}
+
+uint32_t segment_page_start(const memory_segment& segment, uint32_t address) {
+    return address & (0u - static_cast<uint32_t>(segment.page_size));
 }
 
 int add_segment(segment_list& list, const memory_segment& segment) {

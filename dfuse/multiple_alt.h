@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/dfu_interface.h"
+#include "usb/dfu_interface.h"
 
 // True when every record of the list shares one device, configuration and interface: the
 // alternate settings of one DfuSe interface, which a DfuSe file addresses one by one.

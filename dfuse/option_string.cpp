@@ -1,12 +1,12 @@
 #include "dfuse/option_string.h"
 
-#include "engine/fatal.h"
-#include "engine/messages.h"
+#include "core/fatal.h"
+#include "core/messages.h"
+#include "core/status.h"
 
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <sysexits.h>
 
 dfuse_option_settings dfuse_settings;
 
@@ -22,7 +22,7 @@ struct modifier_keyword {
 };
 
 // Only whole keywords count: a field that is merely the start of one is rejected.
-constexpr modifier_keyword modifier_keywords[] = {
+constexpr modifier_keyword MODIFIER_KEYWORDS[] = {
     {"force", &dfuse_option_settings::force},
     {"leave", &dfuse_option_settings::leave},
     {"unprotect", &dfuse_option_settings::unprotect},
@@ -30,6 +30,8 @@ constexpr modifier_keyword modifier_keywords[] = {
     {"will-reset", &dfuse_option_settings::will_reset},
     {"fast", &dfuse_option_settings::fast},
     {"reverse-erase", &dfuse_option_settings::reverse_erase},
+    {"verify", &dfuse_option_settings::verify},
+    {"skip-unchanged", &dfuse_option_settings::skip_unchanged},
 };
 
 // Converts `field` the way strtoul with base 0 does and keeps the low 32 bits. The conversion
@@ -46,7 +48,7 @@ bool convert_whole_field(std::string_view field, uint32_t& value) {
 }
 
 bool set_modifier_keyword(std::string_view field) {
-    for (const modifier_keyword& keyword : modifier_keywords) {
+    for (const modifier_keyword& keyword : MODIFIER_KEYWORDS) {
         if (field == keyword.text) {
             dfuse_settings.*keyword.field = true;
             return true;
@@ -57,7 +59,7 @@ bool set_modifier_keyword(std::string_view field) {
 
 [[noreturn]] void reject_option_string(const char* message, std::string_view shown) {
     print_err("%s%s\n", message, std::string(shown).c_str());
-    end_engine_call(EX_USAGE);
+    end_engine_call(STATUS_USAGE);
 }
 
 std::string_view field_at(std::string_view options, size_t start) {

@@ -15,6 +15,8 @@ struct dfuse_option_settings {
     bool will_reset = false;
     bool fast = false;
     bool reverse_erase = false;
+    bool verify = false;         // read each written element back and compare it
+    bool skip_unchanged = false; // leave pages that already hold what the update would write
 };
 
 extern dfuse_option_settings dfuse_settings;
@@ -22,5 +24,6 @@ extern dfuse_option_settings dfuse_settings;
 // Puts dfuse_settings back to its defaults; the entry calls it at the start of every call.
 void reset_dfuse_settings();
 
-// Sets fields of dfuse_settings from `text`; a bad field ends the engine call with 64.
+// Sets fields of dfuse_settings from `text`; a bad address or modifier ends the engine call with
+// STATUS_USAGE.
 void parse_dfuse_option_string(const char* text);

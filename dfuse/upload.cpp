@@ -1,5 +1,8 @@
 #include "dfuse/upload.h"
 
+#include "core/fatal.h"
+#include "core/messages.h"
+#include "core/status.h"
 #include "dfu/firmware_file.h"
 #include "dfu/progress.h"
 #include "dfu/requests.h"
@@ -7,12 +10,9 @@
 #include "dfuse/device_layout.h"
 #include "dfuse/leave.h"
 #include "dfuse/option_string.h"
-#include "engine/fatal.h"
-#include "engine/messages.h"
 
 #include <algorithm>
 #include <limits>
-#include <sysexits.h>
 
 namespace {
 
@@ -26,13 +26,13 @@ int64_t prepare_addressed_upload(const dfu_interface& dif, int64_t total) {
     const segment_list layout = load_device_layout(dif);
     if (!layout) {
         print_err("Failed to parse memory layout\n");
-        end_engine_call(EX_IOERR);
+        end_engine_call(STATUS_IO_ERROR);
     }
     const uint32_t address = dfuse_settings.address;
     const memory_segment* segment = find_segment(layout.get(), address);
     if (!dfuse_settings.force && (!segment || !(segment->access & SEGMENT_READABLE))) {
         print_err("Page at 0x%08x is not readable\n", address);
-        end_engine_call(EX_USAGE);
+        end_engine_call(STATUS_USAGE);
     }
     if (total == 0) {
         if (segment) {
@@ -96,7 +96,7 @@ int dfuse_do_upload(const dfu_interface& dif, int transfer_size, int fd,
         received += count;
         if (received > MAX_UPLOAD_BYTES) {
             print_err("Received too many bytes\n");
-            end_engine_call(EX_SOFTWARE);
+            end_engine_call(STATUS_SOFTWARE);
         }
         if (count < asked || received >= total)
             break;

@@ -1,20 +1,21 @@
 #include "engine/entry.h"
 
+#include "core/fatal.h"
+#include "core/messages.h"
+#include "core/settings.h"
+#include "core/status.h"
 #include "dfuse/commands.h"
 #include "dfuse/option_string.h"
+#include "dfuse/written_memory.h"
 #include "engine/call_outcome.h"
-#include "engine/dfu_interface.h"
-#include "engine/fatal.h"
-#include "engine/messages.h"
 #include "engine/options.h"
-#include "engine/probe.h"
 #include "engine/run_sequence.h"
-#include "engine/settings.h"
-#include "engine/usb_context.h"
+#include "usb/dfu_interface.h"
+#include "usb/probe.h"
+#include "usb/usb_context.h"
 
 #include <cstdio>
 #include <new>
-#include <sysexits.h>
 
 namespace {
 
@@ -46,7 +47,7 @@ usb_context open_usb_context() {
     const int result = libusb_init(&context);
     if (result != 0) {
         print_err("unable to initialize libusb: %s\n", libusb_error_name(result));
-        end_engine_call(EX_IOERR);
+        end_engine_call(STATUS_IO_ERROR);
     }
     if (verbose >= 3)
         libusb_set_option(context, LIBUSB_OPTION_LOG_LEVEL, LIBUSB_LOG_LEVEL_DEBUG);
@@ -72,18 +73,18 @@ int32_t run_call(int32_t argc, char** argv, call_settings& settings) {
         return parsed;
     if (settings.mode == engine_mode::download && !settings.file.path) {
         print_err("Error: No file specified for download mode\n");
-        return EX_USAGE;
+        return STATUS_USAGE;
     }
     if (settings.mode == engine_mode::version) {
         print_version();
-        return EX_OK;
+        return STATUS_OK;
     }
     if (verbose >= 1)
         print_libusb_version();
     if (settings.mode == engine_mode::none && !settings.dfuse_options) {
         print_err("You need to specify one of -D or -U\n");
         print_usage();
-        return EX_USAGE;
+        return STATUS_USAGE;
     }
     if (match_config_index == 0)
         match_config_index = -1;
@@ -112,6 +113,7 @@ int32_t dfumain_with_file(int32_t argc, char** argv, const char* file) {
     reset_engine_call_outcome();
     reset_dfuse_settings();
     reset_recent_erased_page();
+    forget_written_memory();
     call_settings settings;
     if (file) {
         print_out("File: %s\n", file);
@@ -126,6 +128,6 @@ int32_t dfumain_with_file(int32_t argc, char** argv, const char* file) {
         return exit.status;
     } catch (const std::bad_alloc&) {
         print_err("Out of memory\n");
-        return EX_SOFTWARE;
+        return STATUS_SOFTWARE;
     }
 }

@@ -2,8 +2,20 @@
 
 #include <cstdint>
 
-// One engine call, parsed like a command line. Returns an exit status in the sysexits
-// convention, or the number of matching interfaces in list mode.
+// One engine call, parsed like a command line. In list mode it returns the number of matching
+// interfaces (last_engine_call_outcome() tells a count from a status). Otherwise it returns an
+// engine_status (core/status.h):
+//   STATUS_OK           the operation, the help or the version succeeded
+//   STATUS_USAGE        a wrong command line, option value, transfer size or file ID
+//   STATUS_DATA_ERROR   a firmware file, DfuSe file or image that cannot be used as it is
+//   STATUS_NO_INPUT     the firmware file cannot be opened, or a DfuSe file ends too early
+//   STATUS_SOFTWARE     exhausted memory, or a size or command the engine cannot handle
+//   STATUS_CANT_CREATE  the upload's output file cannot be created
+//   STATUS_IO_ERROR     no one device to work with, or a USB request, transfer or file write
+//                       failed
+//   STATUS_PROTOCOL     the device stays in run-time mode, will not settle or breaks the DfuSe
+//                       protocol
+//   STATUS_FAILED       the device did not go back to dfuIDLE, or a DfuSe leave failed
 int32_t dfumain(int32_t argc, char** argv);
 
 // As dfumain, with `file` (may be null) as the firmware file of a download.

@@ -1,9 +1,10 @@
 #include "engine/options.h"
 
-#include "engine/fatal.h"
-#include "engine/messages.h"
+#include "core/fatal.h"
+#include "core/messages.h"
+#include "core/settings.h"
+#include "core/status.h"
 #include "engine/refused_option.h"
-#include "engine/settings.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <getopt.h>
-#include <sysexits.h>
 
 namespace {
 
@@ -123,7 +123,7 @@ constexpr int32_t LARGEST_8_BIT = 0xff;
 // A number cut to fit would match something else, or anything when negative: refused instead.
 [[noreturn]] void refuse_out_of_range(const char* name, int32_t lowest, int32_t highest) {
     print_err("The argument of --%s must lie between %d and %d\n\n", name, lowest, highest);
-    end_engine_call(EX_USAGE);
+    end_engine_call(STATUS_USAGE);
 }
 
 int32_t within_range(const char* name, int64_t value, int32_t lowest, int32_t highest) {
@@ -160,11 +160,11 @@ int32_t parse_number_argument(const char* name, const char* text, int32_t lowest
     const bool overflow = (value == LLONG_MAX || value == LLONG_MIN) && errno == ERANGE;
     if (overflow || (errno != 0 && value == 0) || *end != '\0') {
         print_err("Something went wrong with the argument of --%s\n\n", name);
-        end_engine_call(EX_USAGE);
+        end_engine_call(STATUS_USAGE);
     }
     if (end == text) {
         print_err("No digits were found from the argument of --%s\n\n", name);
-        end_engine_call(EX_USAGE);
+        end_engine_call(STATUS_USAGE);
     }
     return within_range(name, value, lowest, highest);
 }
@@ -178,7 +178,7 @@ int parse_options(int argc, char** argv, call_settings& settings) {
         switch (c) {
         case 'h':
             print_usage();
-            return EX_OK;
+            return STATUS_OK;
         case 'V':
             settings.mode = engine_mode::version;
             break;
@@ -248,7 +248,7 @@ int parse_options(int argc, char** argv, call_settings& settings) {
         default:
             report_refused_option(argc, argv, SHORT_OPTIONS, LONG_OPTIONS);
             print_usage();
-            return EX_USAGE;
+            return STATUS_USAGE;
         }
     }
     return OPTIONS_PARSED;

@@ -22,11 +22,12 @@ struct call_settings {
 constexpr int OPTIONS_PARSED = -1;
 
 // Parses the command line into the process-wide match settings and `settings`. Returns
-// OPTIONS_PARSED, or the call's result when the options already end it (help, usage errors).
+// OPTIONS_PARSED when the call goes on, STATUS_OK after the help text, or STATUS_USAGE after an
+// option that getopt refuses. A malformed option value ends the engine call with STATUS_USAGE.
 int parse_options(int argc, char** argv, call_settings& settings);
 
-// Reads a signed number with the usual base prefixes; a malformed one, or one outside lowest to
-// highest, ends the call with 64.
+// Reads a signed number with the usual base prefixes and returns it; a malformed one, or one
+// outside lowest to highest, ends the engine call with STATUS_USAGE.
 int32_t parse_number_argument(const char* name, const char* text, int32_t lowest, int32_t highest);
 
 void print_usage();

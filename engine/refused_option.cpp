@@ -1,6 +1,6 @@
 #include "engine/refused_option.h"
 
-#include "engine/messages.h"
+#include "core/messages.h"
 
 #include <cstring>
 #include <string>

@@ -1,22 +1,22 @@
 #include "engine/run_sequence.h"
 
+#include "core/clock.h"
+#include "core/fatal.h"
+#include "core/file_descriptor.h"
+#include "core/messages.h"
+#include "core/settings.h"
+#include "core/status.h"
 #include "dfu/busy_limit.h"
-#include "dfu/clock.h"
 #include "dfu/dfuload.h"
 #include "dfu/requests.h"
 #include "dfuse/download.h"
 #include "dfuse/leave.h"
 #include "dfuse/multiple_alt.h"
 #include "dfuse/upload.h"
-#include "engine/fatal.h"
-#include "engine/file_descriptor.h"
-#include "engine/messages.h"
-#include "engine/probe.h"
-#include "engine/settings.h"
+#include "usb/probe.h"
 
 #include <algorithm>
 #include <fcntl.h>
-#include <sysexits.h>
 
 namespace {
 
@@ -27,7 +27,7 @@ constexpr uint32_t MAX_TRANSFER_SIZE = 0xffff;
 // A healthy device is idle after one abort or clear; one that keeps falling back is broken.
 constexpr int MAX_RECOVERY_ATTEMPTS = 10;
 
-[[noreturn]] void fail(int status, const char* message) {
+[[noreturn]] void fail(engine_status status, const char* message) {
     print_err("%s\n", message);
     end_engine_call(status);
 }
@@ -37,10 +37,10 @@ constexpr int MAX_RECOVERY_ATTEMPTS = 10;
     print_err("More than one DFU capable USB device found! Try `--list' and specify the serial "
               "number or disconnect all but one device%s\n",
               ending);
-    end_engine_call(EX_IOERR);
+    end_engine_call(STATUS_IO_ERROR);
 }
 
-[[noreturn]] void fail_libusb(int status, const char* format, int libusb_result) {
+[[noreturn]] void fail_libusb(engine_status status, const char* format, int libusb_result) {
     print_err(format, libusb_error_name(libusb_result));
     print_err("\n");
     end_engine_call(status);
@@ -125,7 +125,7 @@ void open_device(run& r) {
     print_out("Opening DFU capable USB device...\n");
     const int result = open_record(*r.record);
     if (result != 0)
-        fail_libusb(EX_IOERR, "Cannot open device: %s", result);
+        fail_libusb(STATUS_IO_ERROR, "Cannot open device: %s", result);
     print_out("Device ID %04x:%04x\n", r.record->vendor_id, r.record->product_id);
     print_out("%s", r.record->interface_number != 0 ? "Run-Time device" : "Device");
     print_out(" DFU version %04x\n", r.record->func_descriptor.bcdDFUVersion);
@@ -139,7 +139,7 @@ void remember_runtime_ids_of_dfu_device(run& r) {
 }
 
 // A run-time interface may not implement GETSTATUS at all; its stall then means appIDLE.
-dfu_status_report determine_status(const run& r, bool stall_means_app_idle) {
+dfu_status_report read_status(const run& r, bool stall_means_app_idle) {
     print_out("Determining device status...\n");
     dfu_status_report status;
     const int result = dfu_get_status(*r.record, status);
@@ -148,16 +148,22 @@ dfu_status_report determine_status(const run& r, bool stall_means_app_idle) {
         return {DFU_STATUS_OK, 0, STATE_APP_IDLE, 0};
     }
     if (result < 0)
-        fail_libusb(EX_IOERR, "error get_status: %s", result);
+        fail_libusb(STATUS_IO_ERROR, "error get_status: %s", result);
     print_dfu_status_line(status);
+    return status;
+}
+
+// Reads the status and waits the poll timeout that it asks for.
+dfu_status_report determine_status(const run& r, bool stall_means_app_idle) {
+    const dfu_status_report status = read_status(r, stall_means_app_idle);
     r.status_waits.sleep_within(status.bwPollTimeout);
     return status;
 }
 
 void sleep_seconds(int32_t seconds) {
-    constexpr int32_t max_seconds = static_cast<int32_t>(UINT32_MAX / 1000);
+    constexpr int32_t MAX_SECONDS = static_cast<int32_t>(UINT32_MAX / 1000);
     if (seconds > 0)
-        dfu_sleep_ms(static_cast<uint32_t>(std::min(seconds, max_seconds)) * 1000);
+        dfu_sleep_ms(static_cast<uint32_t>(std::min(seconds, MAX_SECONDS)) * 1000);
 }
 
 // Detaches a run-time device and finds it again in DFU mode. Returns false when the call ends
@@ -172,7 +178,7 @@ bool detach_and_find_again(run& r) {
         print_out("Resetting USB...\n");
         const int result = libusb_reset_device(r.handle());
         if (result < 0 && result != LIBUSB_ERROR_NOT_FOUND)
-            fail_libusb(EX_IOERR, "error resetting after detach: %s", result);
+            fail_libusb(STATUS_IO_ERROR, "error resetting after detach: %s", result);
     }
     libusb_release_interface(r.handle(), r.record->interface_number);
     r.record = nullptr;
@@ -184,13 +190,13 @@ bool detach_and_find_again(run& r) {
     match_vendor = match_product = MATCH_NONE;
     probe_devices(r.context);
     if (!dfu_root)
-        fail(EX_IOERR, "Lost device after RESET?");
+        fail(STATUS_IO_ERROR, "Lost device after RESET?");
     if (count_records() > 1)
         fail_more_than_one_device("");
     print_out("Opening DFU USB Device...\n");
     r.record = dfu_root.get();
     if (open_record(*r.record) != 0)
-        fail(EX_IOERR, "Cannot open device");
+        fail(STATUS_IO_ERROR, "Cannot open device");
     return true;
 }
 
@@ -203,13 +209,13 @@ bool leave_runtime_mode(run& r) {
     if (result < 0) {
         print_err("Cannot claim interface %d: %s\n", r.record->interface_number,
                   libusb_error_name(result));
-        end_engine_call(EX_IOERR);
+        end_engine_call(STATUS_IO_ERROR);
     }
     if (r.record->interface_number != 0 || (r.record->mode_flags & IF_FLAG_SET_ALT)) {
         print_out("Setting Alternate Interface zero...\n");
         result = libusb_set_interface_alt_setting(r.handle(), r.record->interface_number, 0);
         if (result < 0)
-            fail_libusb(EX_IOERR, "Cannot set alternate interface zero: %s", result);
+            fail_libusb(STATUS_IO_ERROR, "Cannot set alternate interface zero: %s", result);
     }
     const dfu_status_report status = determine_status(r, true);
     if (status.bState == STATE_APP_IDLE || status.bState == STATE_APP_DETACH)
@@ -218,7 +224,7 @@ bool leave_runtime_mode(run& r) {
     if (status.bState == STATE_DFU_ERROR) {
         print_out("dfuERROR, clearing status\n");
         if (dfu_clear_status(r.handle(), r.record->interface_number) < 0)
-            fail(EX_IOERR, "error clear_status");
+            fail(STATUS_IO_ERROR, "error clear_status");
     }
     print_err("WARNING: Device already in DFU mode? (bState=%d %s)\n", status.bState,
               dfu_state_name_or_unknown(status.bState));
@@ -230,13 +236,13 @@ void claim_dfu_interface(run& r) {
     print_out("Claiming USB DFU Interface...\n");
     int result = libusb_claim_interface(r.handle(), r.record->interface_number);
     if (result < 0)
-        fail_libusb(EX_IOERR, "Cannot claim interface - %s", result);
+        fail_libusb(STATUS_IO_ERROR, "Cannot claim interface - %s", result);
     if (r.record->mode_flags & IF_FLAG_SET_ALT) {
         print_out("Setting Alternate Interface #%d ...\n", r.record->alt_setting);
         result = libusb_set_interface_alt_setting(r.handle(), r.record->interface_number,
                                                   r.record->alt_setting);
         if (result < 0)
-            fail_libusb(EX_IOERR, "Cannot set alternate interface: %s", result);
+            fail_libusb(STATUS_IO_ERROR, "Cannot set alternate interface: %s", result);
     }
 }
 
@@ -253,32 +259,52 @@ bool is_operation_in_progress(uint8_t state) {
 [[noreturn]] void give_up_recovery(uint8_t state) {
     print_err("Device is still in state %s after %d attempts to reset it, giving up\n",
               dfu_state_name_or_unknown(state), MAX_RECOVERY_ATTEMPTS);
-    end_engine_call(EX_PROTOCOL);
+    end_engine_call(STATUS_PROTOCOL);
+}
+
+// An operation of an earlier call may take as long as any operation: it is waited for by time,
+// at the poll timeouts the device asks for, and asked about once more after the last wait.
+void wait_for_operation_in_progress(const run& r, const dfu_status_report& status,
+                                    bool& announced) {
+    if (!announced)
+        print_out("Waiting for the operation in progress\n");
+    announced = true;
+    if (r.status_waits.expired()) {
+        print_err("Device still busy with an operation of an earlier call (state %s) after "
+                  "waiting %d seconds for it, giving up\n",
+                  dfu_state_name_or_unknown(status.bState), static_cast<int>(BUSY_LIMIT_MS / 1000));
+        end_engine_call(STATUS_PROTOCOL);
+    }
+    r.status_waits.sleep_within(std::max(status.bwPollTimeout, MIN_POLL_INTERVAL_MS));
 }
 
 // Waits for an operation still in progress, aborts an unfinished transfer or clears an error
-// until the device settles. Each status request waits the poll timeout of the one before.
+// until the device settles. A device that keeps falling back after an abort or a clear is
+// given up after a few attempts.
 dfu_status_report drive_to_idle(const run& r) {
-    for (int attempt = 0;; ++attempt) {
-        const dfu_status_report status = determine_status(r, false);
+    bool announced = false;
+    for (int attempt = 0;;) {
+        const dfu_status_report status = read_status(r, false);
         if (status.bState == STATE_APP_IDLE || status.bState == STATE_APP_DETACH)
-            fail(EX_PROTOCOL, "Device still in Run-Time Mode!");
-        const bool in_progress = is_operation_in_progress(status.bState);
+            fail(STATUS_PROTOCOL, "Device still in Run-Time Mode!");
+        if (is_operation_in_progress(status.bState)) {
+            wait_for_operation_in_progress(r, status, announced);
+            continue;
+        }
+        r.status_waits.sleep_within(status.bwPollTimeout);
         const bool unfinished = is_unfinished_transfer(status.bState);
-        if (!in_progress && !unfinished && status.bState != STATE_DFU_ERROR)
+        if (!unfinished && status.bState != STATE_DFU_ERROR)
             return status;
-        if (attempt == MAX_RECOVERY_ATTEMPTS)
+        if (attempt++ == MAX_RECOVERY_ATTEMPTS)
             give_up_recovery(status.bState);
-        if (in_progress) {
-            print_out("Waiting for the operation in progress\n");
-        } else if (unfinished) {
+        if (unfinished) {
             print_out("Aborting previous incomplete transfer\n");
             if (dfu_abort(r.handle(), r.record->interface_number) < 0)
-                fail(EX_IOERR, "can't send DFU_ABORT");
+                fail(STATUS_IO_ERROR, "can't send DFU_ABORT");
         } else {
             print_out("Clearing status\n");
             if (dfu_clear_status(r.handle(), r.record->interface_number) < 0)
-                fail(EX_IOERR, "error clear_status");
+                fail(STATUS_IO_ERROR, "error clear_status");
         }
     }
 }
@@ -290,10 +316,10 @@ void clear_bad_status(const run& r, const dfu_status_report& status) {
     dfu_status_report cleared;
     if (dfu_clear_status(r.handle(), r.record->interface_number) < 0 ||
         dfu_get_status(*r.record, cleared) < 0)
-        fail(EX_IOERR, "USB communication error");
+        fail(STATUS_IO_ERROR, "USB communication error");
     if (cleared.bStatus != DFU_STATUS_OK) {
         print_err("Status is not OK: %d\n", cleared.bStatus);
-        end_engine_call(EX_PROTOCOL);
+        end_engine_call(STATUS_PROTOCOL);
     }
     r.status_waits.sleep_within(cleared.bwPollTimeout);
 }
@@ -311,7 +337,7 @@ void settle_transfer_size(run& r) {
         else
             transfer_size = descriptor.wTransferSize;
     } else if (transfer_size == 0) {
-        fail(EX_USAGE, "Transfer size must be specified");
+        fail(STATUS_USAGE, "Transfer size must be specified");
     }
     if (static_cast<unsigned int>(transfer_size) < r.record->max_packet_size0) {
         transfer_size = r.record->max_packet_size0;
@@ -321,7 +347,7 @@ void settle_transfer_size(run& r) {
     if (static_cast<unsigned int>(transfer_size) > MAX_TRANSFER_SIZE) {
         print_err("Transfer size %d is out of range: a transfer carries 1 to %u bytes\n",
                   transfer_size, MAX_TRANSFER_SIZE);
-        end_engine_call(EX_USAGE);
+        end_engine_call(STATUS_USAGE);
     }
     r.transfer_size = transfer_size;
 }
@@ -341,11 +367,11 @@ void check_file_ids(const run& r) {
     print_err("Error: File ID %04x:%04x does not match device (%04x:%04x or %04x:%04x)\n",
               file.idVendor, file.idProduct, r.runtime_vendor, r.runtime_product,
               r.record->vendor_id, r.record->product_id);
-    end_engine_call(EX_USAGE);
+    end_engine_call(STATUS_USAGE);
 }
 
 int32_t transfer_result(int routine_result) {
-    return routine_result < 0 ? EX_IOERR : EX_OK;
+    return routine_result < 0 ? STATUS_IO_ERROR : STATUS_OK;
 }
 
 int32_t upload(const run& r) {
@@ -354,7 +380,7 @@ int32_t upload(const run& r) {
     if (output.get() < 0) {
         print_system_error_prefix();
         print_err("Cannot open file %s for writing\n", path);
-        return EX_CANTCREAT;
+        return STATUS_CANT_CREATE;
     }
     if (r.takes_dfuse_route())
         return transfer_result(
@@ -373,8 +399,8 @@ int32_t download(const run& r) {
 
 int32_t leave(const run& r) {
     if (!r.takes_dfuse_route())
-        fail(EX_IOERR, "Non-dfuse leave unsupported");
-    return dfuse_do_leave(r.record, r.settings.dfuse_options) < 0 ? 1 : EX_OK;
+        fail(STATUS_IO_ERROR, "Non-dfuse leave unsupported");
+    return dfuse_do_leave(r.record, r.settings.dfuse_options) < 0 ? STATUS_FAILED : STATUS_OK;
 }
 
 void detach_device(const run& r) {
@@ -386,7 +412,7 @@ int32_t carry_out_operation(const run& r) {
     switch (r.settings.mode) {
     case engine_mode::detach:
         detach_device(r);
-        return EX_OK;
+        return STATUS_OK;
     case engine_mode::upload:
         return upload(r);
     case engine_mode::download:
@@ -402,9 +428,9 @@ int32_t reset_at_end(const run& r) {
     const int result = libusb_reset_device(r.handle());
     if (result < 0 && result != LIBUSB_ERROR_NOT_FOUND) {
         print_err("error resetting after download: %s\n", libusb_error_name(result));
-        return EX_IOERR;
+        return STATUS_IO_ERROR;
     }
-    return EX_OK;
+    return STATUS_OK;
 }
 
 } // namespace
@@ -412,18 +438,18 @@ int32_t reset_at_end(const run& r) {
 int32_t run_sequence(libusb_context* context, call_settings& settings) {
     run r{context, settings};
     if (!choose_device(r))
-        return EX_IOERR;
+        return STATUS_IO_ERROR;
     open_device(r);
     if (r.record->mode_flags & IF_FLAG_DFU_MODE)
         remember_runtime_ids_of_dfu_device(r);
     else if (!leave_runtime_mode(r))
-        return EX_OK;
+        return STATUS_OK;
 
     claim_dfu_interface(r);
     clear_bad_status(r, drive_to_idle(r));
     settle_transfer_size(r);
     const int32_t result = carry_out_operation(r);
-    if (result == EX_OK && settings.final_reset)
+    if (result == STATUS_OK && settings.final_reset)
         return reset_at_end(r);
     return result;
 }

@@ -1,4 +1,4 @@
-#include "engine/messages.h"
+#include "core/messages.h"
 #include "engine/options.h"
 
 void print_usage() {

@@ -11,7 +11,7 @@ ApplicationWindow {
     // Below this the window's text would be too small to read; the layout shrinks to fit down to it.
     minimumWidth: 480
     minimumHeight: 420
-    title: qsTr("TolvekStation PRO Firmware Updater v0.1.3")
+    title: qsTr("TolvekStation PRO Firmware Updater v%1").arg(Qt.application.version)
     color: backgroundColor
 
     property color backgroundColor: "#000000"

@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 declare -A sources=(
-    [usb_descriptors_fuzz]="engine/functional_descriptor.cpp engine/string_descriptor.cpp"
+    [usb_descriptors_fuzz]="usb/functional_descriptor.cpp usb/string_descriptor.cpp"
     [memory_layout_fuzz]="dfuse/memory_layout.cpp"
     [dfuse_option_string_fuzz]="dfuse/option_string.cpp"
     [options_fuzz]="engine/options.cpp dfuse/option_string.cpp"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite. With --sanitize, the build and the tests run
-# under AddressSanitizer and UndefinedBehaviorSanitizer. Without it, the fuzz targets are built
-# too (with clang; scripts/run-fuzz.sh runs them).
+# Checks that includes point down the layers, builds everything and runs the whole test suite.
+# With --sanitize, the build and the tests run under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Without it, the fuzz targets are built too (with clang; scripts/run-fuzz.sh runs them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,6 +14,7 @@ if [ "${1:-}" = "--sanitize" ]; then
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 fi
 
+scripts/check-layers.sh
 scripts/install-deps.sh
 cmake -S . -B "$build_dir" "${cmake_options[@]}"
 cmake --build "$build_dir" -j"$(nproc)"

@@ -216,6 +216,11 @@ TEST_F(WindowPolledByHand, StatusLineShowsEachPollOfTheController) {
     }
 }
 
+TEST_F(Window, TitleNamesTheProductAndTheApplicationVersion) {
+    EXPECT_EQ(windowProperty("title").toString(),
+              QStringLiteral("TolvekStation PRO Firmware Updater v0.1.3"));
+}
+
 TEST_F(Window, RefusesToCloseWhileAnUpdateRuns) {
     plug(fast_tolvekstation());
     chooseFile(image_file(firmware_image(IMAGE_SIZE)));

@@ -1,7 +1,7 @@
 // DfuSe commands, data blocks and the leave request through whole engine calls against the
 // simulated TolvekStation PRO boot loader: how the engine polls the device after each of them,
 // when it sleeps, which failed status requests it absorbs and when it gives up.
-#include "engine/settings.h"
+#include "core/settings.h"
 #include "sim/bus.h"
 #include "sim/dfuse_device.h"
 #include "support/engine_call.h"
@@ -10,6 +10,7 @@
 #include "tolvekstation_fixture.h"
 
 #include <gtest/gtest.h>
+#include <libusb.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -263,7 +264,8 @@ TEST_F(DfuseCommands, MassEraseTakesAFirstReportOfExactly100MsAsThirtyFiveSecond
 }
 
 // Every erase and block sleeps what the device reports for it, page erases at 100 ms included;
-// the address pointer's zero reports never sleep.
+// the address pointer's zero reports never sleep. The flag page is erased before the image in the
+// standard order too.
 TEST_F(DfuseCommands, EachBusyReportSleepsItsPollTimeout) {
     sim::dfuse_config config = sim::tolvekstation();
     config.erase_page_ms = 100;
@@ -276,9 +278,9 @@ TEST_F(DfuseCommands, EachBusyReportSleepsItsPollTimeout) {
     ASSERT_EQ(call.result, 0) << call.err;
     const std::vector<uint32_t> erase = repeated(100, 2);
     const std::vector<uint32_t> block = repeated(7, 2);
-    // Two image pages erased, written; the flag page erased, written.
-    EXPECT_EQ(waits(),
-              joined(joined(joined(erase, erase), joined(block, block)), joined(erase, block)));
+    // The flag page erased, two image pages erased, written; the flag page erased, written.
+    EXPECT_EQ(waits(), joined(joined(joined(erase, joined(erase, erase)), joined(block, block)),
+                              joined(erase, block)));
 }
 
 // The simulated device reports 0 ms for the address pointer; a device whose every report counts as
@@ -300,8 +302,9 @@ TEST_F(DfuseCommands, SetAddressNeverSleeps) {
         << call.err;
     EXPECT_EQ(polls_after_each(class_requests(device), "SET_ADDRESS"), (std::vector<size_t>{4, 4}));
     // One sleep after the run's status check and one after the abort; three per busy report of
-    // the two erases and the two blocks, none for the two address pointers.
-    EXPECT_EQ(waits(), repeated(5, 1 + 4 * 3 + 1));
+    // the three erases (the flag page first) and the two blocks, none for the two address
+    // pointers.
+    EXPECT_EQ(waits(), repeated(5, 1 + 5 * 3 + 1));
 }
 
 TEST_F(DfuseCommands, FailedStatusRequestsOfACommandEndTheCall) {
@@ -411,9 +414,10 @@ TEST_F(DfuseCommands, ThreeStalledStatusRequestsAreAbsorbed) {
         // The first wait of a command is 10 ms; a stall keeps it.
         {"mass erase", mass_erase_call(), "MASS_ERASE", 3, command_stall, {10, 10, 10, 40}},
         // Its first report makes the address pointer's wait 0, after which a stall would end it.
-        {"address pointer", download, "SET_ADDRESS", 1, command_stall, {20, 5, 20, 5}},
-        // No sleep follows a block's stall: page erase, block, flag page erase, flag block.
-        {"data block", download, "BLOCK", 3, block_stall, {20, 5, 20, 5}},
+        {"address pointer", download, "SET_ADDRESS", 1, command_stall, {20, 20, 5, 20, 5}},
+        // No sleep follows a block's stall: flag page erase, page erase, block, flag page erase,
+        // flag block.
+        {"data block", download, "BLOCK", 3, block_stall, {20, 20, 5, 20, 5}},
     };
     for (const case_row& row : cases) {
         SCOPED_TRACE(row.what);
@@ -477,13 +481,17 @@ TEST_F(DfuseCommands, HundredZeroTimeoutReportsInARowMeanStuck) {
         config_change change;
         strings call;
         const char* command;
+        std::vector<uint32_t> waits;
     };
+    // A device that asks for no wait is still polled no faster than every 5 ms; the address
+    // pointer is polled at once.
     const case_row cases[] = {
         {"mass erase", [](sim::dfuse_config& c) { c.mass_erase_ms = 0; }, mass_erase_call(),
-         "MASS_ERASE"},
+         "MASS_ERASE", repeated(5, 99)},
         {"page erase", [](sim::dfuse_config& c) { c.erase_page_ms = 0; },
-         dfuse_call("0x08000000", {"-D", firmware(raw_image(2048))}), "ERASE_PAGE"},
-        {"address pointer", no_change, leave_call(), "SET_ADDRESS"},
+         dfuse_call("0x08000000", {"-D", firmware(raw_image(2048))}), "ERASE_PAGE",
+         repeated(5, 99)},
+        {"address pointer", no_change, leave_call(), "SET_ADDRESS", {}},
     };
     for (const case_row& row : cases) {
         SCOPED_TRACE(row.what);
@@ -498,8 +506,28 @@ TEST_F(DfuseCommands, HundredZeroTimeoutReportsInARowMeanStuck) {
         const strings tail = from_last(class_requests(device), row.command);
         EXPECT_EQ(tail.size(), 101u);
         EXPECT_EQ(std::count(tail.begin(), tail.end(), "GETSTATUS"), 100);
-        EXPECT_TRUE(waits().empty());
+        EXPECT_EQ(waits(), row.waits);
     }
+}
+
+// Busy reports of one command that mix zero and non-zero poll timeouts: each is waited for as it
+// asks (a zero one for the 5 ms minimum), and a non-zero one starts the count of zero reports
+// afresh, so 99 zeros between them never count as stuck.
+TEST_F(DfuseCommands, BusyReportsMixingZeroAndNonZeroPollTimeouts) {
+    std::vector<uint32_t> cycle = repeated(0, 99);
+    cycle.push_back(10);
+    sim::dfuse_config config = sim::tolvekstation();
+    config.busy_answers = 250;
+    config.busy_timeouts_ms = cycle;
+    plug(config);
+
+    const engine_result call = run(mass_erase_call());
+
+    EXPECT_EQ(call.result, 0) << call.err;
+    std::vector<uint32_t> expected;
+    for (uint32_t answer = 0; answer < 250; ++answer)
+        expected.push_back(cycle[answer % cycle.size()] == 0 ? 5 : 10);
+    EXPECT_EQ(waits(), expected);
 }
 
 // A device busy for ever is given up after 600 s of simulated time; no poll timeout, however
@@ -538,22 +566,102 @@ TEST_F(DfuseCommands, CommandPollingGivesUpAfterTenMinutes) {
     }
 }
 
-// The simulated device cannot keep a block busy while its commands finish (busy_answers applies to
-// every operation), but one busy report with the largest poll timeout reaches the same limit.
+// A command that finishes during the last wait, which the limit shortens, is asked about once
+// more and succeeds.
+TEST_F(DfuseCommands, ACommandThatFinishesDuringTheLastWaitSucceeds) {
+    sim::dfuse_config config = sim::tolvekstation();
+    config.mass_erase_ms = 7000;
+    config.busy_answers = 86;
+    plug(config);
+
+    const engine_result call = run(mass_erase_call());
+
+    EXPECT_EQ(call.result, 0) << call.err;
+    EXPECT_EQ(waits(), joined(repeated(7000, 85), {5000}));
+}
+
+// A device still at work on a command that an earlier call sent and never saw finish: the
+// command as it went out, answered busy once, and nothing after it.
+void leave_mass_erase_running() {
+    libusb_context* usb = nullptr;
+    ASSERT_EQ(libusb_init(&usb), 0);
+    libusb_device_handle* handle = libusb_open_device_with_vid_pid(usb, 0x0483, 0xdf11);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(libusb_claim_interface(handle, 0), 0);
+    uint8_t mass_erase = 0x41;
+    EXPECT_EQ(libusb_control_transfer(handle, 0x21, 1, 0, 0, &mass_erase, 1, 1000), 1);
+    uint8_t status[6] = {};
+    EXPECT_EQ(libusb_control_transfer(handle, 0xa1, 3, 0, 0, status, 6, 1000), 6);
+    EXPECT_EQ(status[4], 4) << "dfuDNBUSY";
+    libusb_release_interface(handle, 0);
+    libusb_close(handle);
+    libusb_exit(usb);
+}
+
+// The next call waits for such a device by time, at the poll timeouts it asks for, however many
+// status requests that takes; it gives up only after the busy limit and says what it waited for.
+TEST_F(DfuseCommands, AnOperationOfAnEarlierCallIsWaitedForByTime) {
+    struct case_row {
+        const char* what;
+        uint32_t mass_erase_ms;
+        uint32_t busy_answers;
+        int32_t status;
+    };
+    const case_row cases[] = {
+        {"30 answers of 100 ms", 100, 30, 0},
+        {"busy for ever", 1000, FOREVER, 76},
+    };
+    for (const case_row& row : cases) {
+        SCOPED_TRACE(row.what);
+        sim::dfuse_config config = sim::tolvekstation();
+        config.mass_erase_ms = row.mass_erase_ms;
+        config.busy_answers = row.busy_answers;
+        sim::dfuse_device& device = plug(config);
+        leave_mass_erase_running();
+        const bytes image = raw_image(3000);
+
+        const engine_result call =
+            run(dfuse_call("0x08000000:reverse-erase", {"-D", firmware(image)}));
+
+        EXPECT_EQ(call.result, row.status) << call.err;
+        EXPECT_EQ(occurrences(call.out, "Waiting for the operation in progress\n"), 1u);
+        if (row.status == 0) {
+            const std::vector<uint32_t> slept = waits();
+            EXPECT_EQ(std::vector<uint32_t>(slept.begin(), slept.begin() + 29), repeated(100, 29));
+            EXPECT_TRUE(std::equal(image.begin(), image.end(), device.flash().begin()));
+        } else {
+            EXPECT_TRUE(ends_with(call.err,
+                                  "Device still busy with an operation of an earlier call "
+                                  "(state dfuDNBUSY) after waiting 600 seconds for it, "
+                                  "giving up\n"))
+                << call.err;
+            EXPECT_EQ(slept_ms(), BUSY_LIMIT_MS);
+            EXPECT_EQ(erases(device),
+                      std::vector<dfuse_op>{dfuse_op_at(dfuse_op_kind::mass_erase)});
+        }
+    }
+}
+
+// A block still busy after its wait has reached the limit is given up; one that finished during
+// that last, shortened wait is asked about once more and succeeds.
 TEST_F(DfuseCommands, BlockPollingGivesUpAfterTenMinutes) {
     struct case_row {
         uint32_t program_ms;
+        uint32_t busy_answers;
         int32_t status;
         std::vector<uint32_t> waits;
     };
     const case_row cases[] = {
-        {LARGEST_POLL_TIMEOUT_MS, 74, {20, BUSY_LIMIT_MS}},
-        {BUSY_LIMIT_MS - 1, 0, {20, BUSY_LIMIT_MS - 1, 20, BUSY_LIMIT_MS - 1}},
+        {LARGEST_POLL_TIMEOUT_MS, 2, 74, {20, 20, 20, 20, BUSY_LIMIT_MS}},
+        {LARGEST_POLL_TIMEOUT_MS, 1, 0, {20, 20, BUSY_LIMIT_MS, 20, BUSY_LIMIT_MS}},
+        {BUSY_LIMIT_MS - 1, 1, 0, {20, 20, BUSY_LIMIT_MS - 1, 20, BUSY_LIMIT_MS - 1}},
     };
     for (const case_row& row : cases) {
-        SCOPED_TRACE(std::to_string(row.program_ms) + " ms");
+        SCOPED_TRACE(std::to_string(row.program_ms) + " ms, " + std::to_string(row.busy_answers) +
+                     " busy answers");
         sim::dfuse_config config = sim::tolvekstation();
         config.program_ms = row.program_ms;
+        config.busy_answers = row.busy_answers;
         plug(config);
 
         const engine_result call = run(dfuse_call("0x08000000", {"-D", firmware(raw_image(2048))}));
@@ -653,6 +761,7 @@ TEST_F(DfuseCommands, ErasePageErasesThePageHoldingTheAddress) {
                                    "at 0x08000800\n"))
         << call.err;
     const std::vector<dfuse_op> expected{
+        dfuse_op_at(dfuse_op_kind::erase_page, FLAG_ADDRESS),
         dfuse_op_at(dfuse_op_kind::erase_page, FLASH_START),
         dfuse_op_at(dfuse_op_kind::erase_page, FLASH_START + PAGE),
         dfuse_op_at(dfuse_op_kind::set_address, FLASH_START + 0x100),
@@ -856,9 +965,10 @@ TEST_F(DfuseCommands, ACallAfterAFailureStartsAfresh) {
     const engine_result next = run(dfuse_call("0x08000000", {"-D", firmware(image)}));
 
     EXPECT_EQ(next.result, 0) << next.err;
-    EXPECT_EQ(waits(), (std::vector<uint32_t>{20, 5, 20, 5}));
+    EXPECT_EQ(waits(), (std::vector<uint32_t>{20, 20, 5, 20, 5}));
     EXPECT_EQ(erases(device),
-              (std::vector<dfuse_op>{dfuse_op_at(dfuse_op_kind::erase_page, FLASH_START),
+              (std::vector<dfuse_op>{dfuse_op_at(dfuse_op_kind::erase_page, FLAG_ADDRESS),
+                                     dfuse_op_at(dfuse_op_kind::erase_page, FLASH_START),
                                      dfuse_op_at(dfuse_op_kind::erase_page, FLAG_ADDRESS)}));
     const strings requests = class_requests(device);
     EXPECT_EQ(requests.back(), "GETSTATUS");

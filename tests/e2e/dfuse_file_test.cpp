@@ -1,7 +1,7 @@
 // Engine calls against the simulated TolvekStation PRO boot loader that write DfuSe files of
 // several images and elements, refuse corrupt ones, and read memory back with the DfuSe upload.
+#include "core/settings.h"
 #include "dfu/progress.h"
-#include "engine/settings.h"
 #include "sim/bus.h"
 #include "sim/dfuse_device.h"
 #include "support/engine_call.h"
@@ -10,6 +10,7 @@
 #include "tolvekstation_fixture.h"
 
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -487,6 +488,8 @@ TEST_F(DfuSeFile, RefusesBadFilesBeforeTouchingTheDevice) {
     two_elements.element_count = 2;
     target misnamed = image_for(0, {valid});
     misnamed.signature = "Tarbet";
+    bytes one_byte_short = dfuse_payload({image_for(0, {valid})});
+    one_byte_short[11 + 274 + 4] = 17; // the element's size: one more than its data
     struct case_row {
         const char* what;
         bytes payload;
@@ -528,6 +531,11 @@ TEST_F(DfuSeFile, RefusesBadFilesBeforeTouchingTheDevice) {
          {},
          66,
          "Corrupt DfuSe file: Cannot read 100 bytes from 50 bytes\n"},
+        {"an element one byte longer than the payload",
+         one_byte_short,
+         {},
+         66,
+         "Corrupt DfuSe file: Cannot read 17 bytes from 16 bytes\n"},
         {"second element wraps past 0xffffffff",
          dfuse_payload({image_for(0, {valid, {0xffffff00, raw_image(512)}})}),
          {},
@@ -563,6 +571,78 @@ TEST_F(DfuSeFile, RefusesBadFilesBeforeTouchingTheDevice) {
         EXPECT_TRUE(device.flash() == flash_before);
         EXPECT_TRUE(device.option_bytes() == option_bytes_before);
     }
+}
+
+// Elements that share a device page keep each other's data: a page that holds bytes written
+// earlier in the call is never erased again, whether the flag page's erase in reverse order made
+// the engine forget it or a sector holds several 2 KiB steps.
+TEST_F(DfuSeFile, ElementsThatShareAPageAreAllKept) {
+    struct case_row {
+        const char* what;
+        const char* layout;
+        uint32_t page;
+        std::vector<std::string> extra;
+        uint32_t second_address;
+    };
+    const char* const sectors = "@Internal Flash  /0x08000000/32*016Kg";
+    const case_row cases[] = {
+        {"2 KiB pages, reverse order",
+         "@Internal Flash  /0x08000000/256*002Kg",
+         PAGE,
+         {"-s", ":reverse-erase"},
+         FLASH_START + 0x100},
+        {"16 KiB sectors, standard order", sectors, 16384, {}, FLASH_START + 0x900},
+        {"16 KiB sectors, reverse order",
+         sectors,
+         16384,
+         {"-s", ":reverse-erase"},
+         FLASH_START + 0x900},
+    };
+    for (const case_row& row : cases) {
+        SCOPED_TRACE(row.what);
+        sim::dfuse_config config = sim::tolvekstation();
+        config.alternate_names[0] = row.layout;
+        config.regions[0].page_size = row.page;
+        sim::dfuse_device& device = plug(config);
+        const std::vector<element> elements{{FLASH_START, raw_image(0x100)},
+                                            {row.second_address, raw_image(0x80)}};
+        std::vector<std::string> arguments{"-a", "0"};
+        arguments.insert(arguments.end(), row.extra.begin(), row.extra.end());
+
+        const engine_result call = download(dfuse_payload({image_for(0, elements)}), arguments);
+
+        ASSERT_EQ(call.result, 0) << call.err;
+        const bytes flash = device.flash();
+        EXPECT_TRUE(slice(flash, 0, 0x100) == elements[0].data);
+        EXPECT_TRUE(slice(flash, row.second_address - FLASH_START, 0x80) == elements[1].data);
+    }
+}
+
+// The modifiers that read back work on each element of a DfuSe file: written again with
+// skip-unchanged, an unchanged file erases and writes nothing; with verify, an element stored
+// wrong fails the call with its address.
+TEST_F(DfuSeFile, ElementsAreSkippedWhenUnchangedAndVerified) {
+    sim::dfuse_config config = sim::tolvekstation();
+    config.corrupted_data_block = 4;
+    sim::dfuse_device& device = plug(config);
+    const std::vector<element> elements{{FLASH_START, raw_image(3000)},
+                                        {FLASH_START + 8 * PAGE, raw_image(40)}};
+    const bytes payload = dfuse_payload({image_for(0, elements)});
+    ASSERT_EQ(download(payload, {"-a", "0"}).result, 0);
+    const size_t before = device.dfuse_log().size();
+
+    const engine_result unchanged = download(payload, {"-a", "0", "-s", ":skip-unchanged"});
+
+    ASSERT_EQ(unchanged.result, 0) << unchanged.err;
+    const std::vector<sim::dfuse_op> log = device.dfuse_log();
+    EXPECT_TRUE(
+        std::none_of(log.begin() + static_cast<std::ptrdiff_t>(before), log.end(), changes_memory));
+
+    const engine_result verified = download(payload, {"-a", "0", "-s", ":verify"});
+
+    EXPECT_EQ(verified.result, 74);
+    EXPECT_TRUE(contains(verified.err, "Verification failed at 0x08000000: 1 bytes differ"))
+        << verified.err;
 }
 
 TEST_F(DfuSeFile, ARawFileWithoutAnAddressIsRefused) {
@@ -652,6 +732,29 @@ TEST_F(DfuSeUpload, AShortBlockEndsTheUpload) {
     EXPECT_EQ(upload_requests(device), (std::vector<upload_request>{{2, 100}}));
     EXPECT_TRUE(read_file_bytes(path) == device.option_bytes());
     EXPECT_EQ(upload_reports, (std::vector<progress_report>{{0, 1}, {16, 16}}));
+}
+
+// Block numbers are 16 bits wide: the upload stops after block 65535 instead of asking for block
+// 0 (the command list) and then reading the memory from its start again.
+TEST_F(DfuSeUpload, StopsBeforeItsBlockNumberWraps) {
+    // 65534 requests: a finer timer slack makes each of them cheaper.
+    prctl(PR_SET_TIMERSLACK, 1);
+    constexpr uint32_t block_size = 8;
+    constexpr uint32_t blocks = 0xFFFF - 1; // 2 to 65535
+    sim::dfuse_config config = sim::tolvekstation();
+    config.max_packet_size0 = block_size;
+    config.transfer_size = block_size;
+    sim::dfuse_device& device = plug(config, blocks + 1000);
+    device.set_logging(false);
+    const std::string path = files.path("upload.bin");
+
+    const engine_result call = upload({"-a", "0", "-s", "0x08000000:524288"}, path);
+
+    EXPECT_EQ(call.result, 74);
+    EXPECT_TRUE(contains(call.err, "Upload stopped after block 65535")) << call.err;
+    const bytes read = read_file_bytes(path);
+    EXPECT_EQ(read.size(), size_t{blocks} * block_size);
+    EXPECT_TRUE(read == first_bytes(device.flash(), read.size()));
 }
 
 TEST_F(DfuSeUpload, RefusesAnAddressThatIsNotReadable) {

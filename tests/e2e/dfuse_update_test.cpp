@@ -1,8 +1,8 @@
 // The application's engine calls against the simulated TolvekStation PRO boot loader: the update
 // with and without "Erase all memory", images the update must refuse, failures while writing,
 // the erase, the restart and the read-back.
+#include "core/settings.h"
 #include "dfu/progress.h"
-#include "engine/settings.h"
 #include "sim/bus.h"
 #include "sim/dfuse_device.h"
 #include "support/engine_call.h"
@@ -303,6 +303,8 @@ TEST_F(TolvekStationUpdate, AFailedImageNeverGetsTheSuccessFlag) {
         {"device leaves after the last block", NORMAL_UPDATE,
          [](sim::dfuse_config& c) { c.leave_after_data_block = 241; },
          "Failed to write whole chunk"},
+        {"middle block fails in the standard order", "0x08000000",
+         [](sim::dfuse_config& c) { c.failing_data_block = 120; }, "Failed to write whole chunk"},
         {"a middle page outside writeable memory", NORMAL_UPDATE,
          [](sim::dfuse_config& c) {
              c.alternate_names[0] = "@Internal Flash  /0x08000000/64*002Kg,64*002Ka,128*002Kg";
@@ -330,6 +332,188 @@ TEST_F(TolvekStationUpdate, AFailedImageNeverGetsTheSuccessFlag) {
         const bytes image = raw_image(3000);
         EXPECT_EQ(update(NORMAL_UPDATE, image_file(image)).result, 0) << "next call";
         EXPECT_TRUE(next.flash() == expected_flash(image, false));
+    }
+}
+
+// Flash after an update of `image` at `address` on a device of `page`-byte pages: every page
+// that the image or the flag touches erased, then the image and the flag in place.
+bytes erased_and_written(bytes flash, uint32_t address, const bytes& image, uint32_t page) {
+    const auto erase_pages_of = [&](uint32_t first, size_t length) {
+        const size_t begin = (first - FLASH_START) / page * page;
+        const size_t end = (first - FLASH_START + length + page - 1) / page * page;
+        std::fill(flash.begin() + static_cast<std::ptrdiff_t>(begin),
+                  flash.begin() + static_cast<std::ptrdiff_t>(end), 0xff);
+    };
+    erase_pages_of(address, image.size());
+    erase_pages_of(FLAG_ADDRESS, FLAG_BYTES.size());
+    std::copy(image.begin(), image.end(), flash.begin() + (address - FLASH_START));
+    std::copy(FLAG_BYTES.begin(), FLAG_BYTES.end(), flash.begin() + FLAG_OFFSET);
+    return flash;
+}
+
+// The device page starts an update erases: the flag page, the image's pages from the last to the
+// first in reverse order (else from the first), and the flag page again for the flag.
+std::vector<uint32_t> erased_pages(uint32_t address, size_t length, uint32_t page, bool reverse) {
+    std::vector<uint32_t> pages;
+    for (uint32_t start = address / page * page; start < address + length; start += page)
+        pages.push_back(start);
+    if (reverse)
+        std::reverse(pages.begin(), pages.end());
+    pages.insert(pages.begin(), FLAG_ADDRESS);
+    pages.push_back(FLAG_ADDRESS);
+    return pages;
+}
+
+std::vector<uint32_t> erase_log(const sim::dfuse_device& device) {
+    std::vector<uint32_t> pages;
+    for (const dfuse_op& o : device.dfuse_log())
+        if (o.kind == dfuse_op_kind::erase_page)
+            pages.push_back(o.address);
+    return pages;
+}
+
+// Every device page that an image is written into is erased first, whatever the layout's page
+// size and wherever in a page the image starts.
+TEST_F(TolvekStationUpdate, ErasesEveryDevicePageTheImageTouches) {
+    struct case_row {
+        const char* what;
+        const char* layout;
+        uint32_t page;
+        uint32_t address;
+        uint32_t size;
+    };
+    const case_row cases[] = {
+        {"1 KiB pages", "@Internal Flash  /0x08000000/512*001Kg", 1024, FLASH_START, 4096},
+        {"1 KiB pages, a short last page", "@Internal Flash  /0x08000000/512*001Kg", 1024,
+         FLASH_START, 5000},
+        {"1 KiB pages, an unaligned start", "@Internal Flash  /0x08000000/512*001Kg", 1024,
+         FLASH_START + 0x300, 4096},
+        {"an unaligned start", "@Internal Flash  /0x08000000/256*002Kg", PAGE, FLASH_START + 0x400,
+         2048},
+        {"an unaligned start, a short last page", "@Internal Flash  /0x08000000/256*002Kg", PAGE,
+         FLASH_START + 0x400, 5000},
+        {"a layout entry without pages", "@Internal Flash  /0x08000000/0*2Kg,256*002Kg", PAGE,
+         FLASH_START, 4096},
+    };
+    for (const case_row& row : cases) {
+        for (const bool reverse : {true, false}) {
+            SCOPED_TRACE(std::string(row.what) +
+                         (reverse ? ", reverse order" : ", standard order"));
+            sim::dfuse_config config = sim::tolvekstation();
+            config.alternate_names[0] = row.layout;
+            config.regions[0].page_size = row.page;
+            sim::dfuse_device& device = plug(config);
+            const bytes image = raw_image(row.size);
+            char dfuse_string[40];
+            std::snprintf(dfuse_string, sizeof dfuse_string, "0x%08x%s", row.address,
+                          reverse ? ":reverse-erase" : "");
+
+            const engine_result call = update(dfuse_string, image_file(image));
+
+            ASSERT_EQ(call.result, 0) << call.err;
+            EXPECT_EQ(erase_log(device), erased_pages(row.address, row.size, row.page, reverse));
+            EXPECT_TRUE(device.flash() ==
+                        erased_and_written(previous_flash(), row.address, image, row.page));
+        }
+    }
+}
+
+// With will-reset the device may reset before it confirms the flag's block: the report says that
+// the flag was sent, not that it was written.
+TEST_F(TolvekStationUpdate, WillResetReportsTheFlagAsSentNotWritten) {
+    clock.tick_wall_clock_per_reading();
+    sim::dfuse_config config = sim::tolvekstation();
+    config.done_after_busy_answers = true;
+    sim::dfuse_device& device = plug(config);
+    const bytes image = raw_image(4096);
+    const recorded_progress progress;
+
+    const engine_result call =
+        update("0x08000000:492000:reverse-erase:will-reset", image_file(image));
+
+    ASSERT_EQ(call.result, 0) << call.err;
+    EXPECT_TRUE(holds_update(device, image));
+    ASSERT_FALSE(received_reports.empty());
+    EXPECT_EQ(received_reports.back(), (report{"Success flag sent, not confirmed", 100, 100}));
+    EXPECT_TRUE(std::none_of(received_reports.begin(), received_reports.end(),
+                             [](const report& r) { return r.text == "Success flag written!"; }));
+    EXPECT_TRUE(contains(call.out, "the device resets without confirming it")) << call.out;
+    EXPECT_FALSE(contains(call.out, "Flag written successfully")) << call.out;
+}
+
+// A reverse-order update after a mass erase cannot erase its flag page: it fails before any data
+// block, and the window hears of the failure at 50 percent.
+TEST_F(TolvekStationUpdate, ReverseEraseWithMassEraseFailsBeforeWriting) {
+    sim::dfuse_device& device = plug();
+    const recorded_progress progress;
+
+    const engine_result call =
+        update("0x08000000:492000:reverse-erase:mass-erase:force", image_file(raw_image(5000)));
+
+    EXPECT_EQ(call.result, 74);
+    EXPECT_TRUE(contains(call.out, "ERROR: Unable to erase FLAG PAGE!\n")) << call.out;
+    EXPECT_TRUE(contains(call.err, "Error: Failed to write firmware, aborting, success flag has "
+                                   "not been written!. Error code: -2\n"))
+        << call.err;
+    EXPECT_EQ(device.data_blocks(), 0u);
+    EXPECT_EQ(memory_ops(device), std::vector<dfuse_op>{dfuse_op_at(dfuse_op_kind::mass_erase)});
+    ASSERT_FALSE(received_reports.empty());
+    EXPECT_EQ(
+        received_reports.back(),
+        (report{"FAIL Writing firmware, aborting, success flag has not been written! ", 50, 100}));
+}
+
+// An image whose last byte lies past writeable memory is refused before anything is erased,
+// although its last 2 KiB step starts inside the memory.
+TEST_F(TolvekStationUpdate, AnImageEndingPastWriteableMemoryErasesNothing) {
+    for (const char* dfuse_string : {"0x0807FF00:reverse-erase", "0x0807FF00"}) {
+        SCOPED_TRACE(dfuse_string);
+        sim::dfuse_device& device = plug();
+
+        const engine_result call = update(dfuse_string, image_file(raw_image(512)));
+
+        EXPECT_EQ(call.result, 64);
+        EXPECT_TRUE(contains(call.err, "Last page at 0x080800ff is not writeable\n")) << call.err;
+        EXPECT_TRUE(memory_untouched(device));
+        EXPECT_TRUE(device.flash() == previous_flash());
+    }
+}
+
+// A transfer size below the page size splits every page into chunks, each after its own
+// SET_ADDRESS, whether the option or the device sets it.
+TEST_F(TolvekStationUpdate, ATransferSizeBelowThePageSizeSendsEachChunkAtItsAddress) {
+    constexpr uint32_t chunk = 1024;
+    constexpr uint32_t size = 5000;
+    for (const bool from_device : {false, true}) {
+        SCOPED_TRACE(from_device ? "the device reports 1024" : "-t 1024");
+        sim::dfuse_config config = sim::tolvekstation();
+        if (from_device)
+            config.transfer_size = chunk;
+        sim::dfuse_device& device = plug(config);
+        const bytes image = raw_image(size);
+        const std::string path = image_file(image);
+        std::vector<std::string> arguments{"-a",         "0", "-d", "0483:df11", "--dfuse-address",
+                                           NORMAL_UPDATE};
+        if (!from_device)
+            arguments.insert(arguments.end(), {"-t", "1024"});
+        arguments.insert(arguments.end(), {"-D", path});
+
+        const engine_result call = call_engine(arguments, path.c_str());
+
+        ASSERT_EQ(call.result, 0) << call.err;
+        std::vector<dfuse_op> expected{dfuse_op_at(dfuse_op_kind::erase_page, FLAG_ADDRESS)};
+        for (uint32_t p = pages_of(size); p >= 1; --p)
+            expected.push_back(
+                dfuse_op_at(dfuse_op_kind::erase_page, FLASH_START + (p - 1) * PAGE));
+        for (uint32_t offset = 0; offset < size; offset += chunk) {
+            expected.push_back(dfuse_op_at(dfuse_op_kind::set_address, FLASH_START + offset));
+            expected.push_back(dfuse_op_at(dfuse_op_kind::write, FLASH_START + offset,
+                                           std::min(chunk, size - offset)));
+        }
+        expected.push_back(dfuse_op_at(dfuse_op_kind::erase_page, FLAG_ADDRESS));
+        append_writes(expected, FLAG_ADDRESS, 4);
+        EXPECT_EQ(memory_ops(device), expected);
+        EXPECT_TRUE(device.flash() == expected_flash(image, false));
     }
 }
 
@@ -412,6 +596,233 @@ TEST_F(TolvekStationUpdate, AnUploadReadsBackWhatTheUpdateWrote) {
     const std::vector<dfuse_op> log = device.dfuse_log();
     EXPECT_EQ(log.back(),
               dfuse_op_at(dfuse_op_kind::upload, FLASH_START + 240 * PAGE, 492000 - 240 * PAGE));
+}
+
+// The modifiers that read memory back: verify and skip-unchanged.
+
+const char* const VERIFIED_UPDATE = "0x08000000:492000:reverse-erase:verify";
+const char* const SKIPPING_UPDATE = "0x08000000:492000:reverse-erase:skip-unchanged";
+
+std::string with_modifier(const char* dfuse_string, const char* modifier) {
+    return std::string(dfuse_string) + ":" + modifier;
+}
+
+// The operations that erase and write, from the `from`-th entry of the device's log on: what one
+// call did to a device that an earlier call already wrote, without its reading back (uploads and
+// the address pointers set for them).
+std::vector<dfuse_op> written_ops_since(const sim::dfuse_device& device, size_t from = 0) {
+    const std::vector<dfuse_op> log = device.dfuse_log();
+    std::vector<dfuse_op> ops;
+    for (size_t i = from; i < log.size(); ++i) {
+        const dfuse_op& o = log[i];
+        const bool reads_next = i + 1 < log.size() && log[i + 1].kind == dfuse_op_kind::upload;
+        if (o.kind == dfuse_op_kind::upload || o.kind == dfuse_op_kind::leave ||
+            (o.kind == dfuse_op_kind::set_address && reads_next))
+            continue;
+        ops.push_back(dfuse_op_at(o.kind, o.address, o.length));
+    }
+    return ops;
+}
+
+// The uploads of a call, as the ranges they read.
+std::vector<dfuse_op> uploads(const sim::dfuse_device& device) {
+    std::vector<dfuse_op> found;
+    for (const dfuse_op& o : device.dfuse_log())
+        if (o.kind == dfuse_op_kind::upload)
+            found.push_back(o);
+    return found;
+}
+
+// A block stored wrong while the device reports success is found before the flag: the call fails
+// with the address of the first differing byte, and no flag marks the image.
+TEST_F(TolvekStationUpdate, VerifyFindsABlockStoredWrongAndWritesNoFlag) {
+    constexpr uint32_t size = 492000;
+    for (const char* dfuse_string : {NORMAL_UPDATE, ERASE_ALL_UPDATE, "0x08000000"}) {
+        SCOPED_TRACE(dfuse_string);
+        sim::dfuse_config config = sim::tolvekstation();
+        config.corrupted_data_block = 120;
+        config.corrupted_byte_offset = 7;
+        sim::dfuse_device& device = plug(config);
+        const recorded_progress progress;
+
+        const engine_result call =
+            update(with_modifier(dfuse_string, "verify").c_str(), image_file(raw_image(size)));
+
+        EXPECT_EQ(call.result, 74);
+        EXPECT_TRUE(contains(call.err, "Verification failed at 0x0803b807: 1 bytes differ from "
+                                       "what was written\n"))
+            << call.err;
+        EXPECT_FALSE(wrote_at(device, FLAG_ADDRESS));
+        EXPECT_FALSE(holds_flag(device));
+        ASSERT_FALSE(received_reports.empty());
+        EXPECT_EQ(received_reports.back().text,
+                  "FAIL Writing firmware, aborting, success flag has not been written! ");
+    }
+}
+
+// On a sound device the whole image is read back after it was written and before the flag page is
+// erased for the flag; the flag is read back too.
+TEST_F(TolvekStationUpdate, VerifyReadsTheWholeImageBackBeforeTheFlag) {
+    constexpr uint32_t size = 492000;
+    sim::dfuse_device& device = plug();
+    const bytes image = raw_image(size);
+    const recorded_progress progress;
+
+    const engine_result call = update(VERIFIED_UPDATE, image_file(image));
+
+    ASSERT_EQ(call.result, 0) << call.err;
+    EXPECT_TRUE(device.flash() == expected_flash(image, false));
+    EXPECT_EQ(written_ops_since(device), normal_update_ops(size))
+        << "verifying changes nothing else";
+    const std::vector<dfuse_op> log = device.dfuse_log();
+    const auto last_image_write =
+        std::find(log.begin(), log.end(),
+                  dfuse_op_at(dfuse_op_kind::write, FLASH_START + 240 * PAGE, size - 240 * PAGE));
+    const auto flag_erase = std::find(last_image_write, log.end(),
+                                      dfuse_op_at(dfuse_op_kind::erase_page, FLAG_ADDRESS));
+    uint64_t read_back = 0;
+    for (auto o = last_image_write; o != flag_erase; ++o)
+        if (o->kind == dfuse_op_kind::upload && o->address >= FLASH_START)
+            read_back += o->length;
+    EXPECT_EQ(read_back, size);
+    EXPECT_EQ(uploads(device).back(), dfuse_op_at(dfuse_op_kind::upload, FLAG_ADDRESS, 4));
+    EXPECT_EQ(received_reports.back(), (report{"Success flag written!", 100, 100}));
+}
+
+// A device that cannot upload is refused before anything is erased; one whose memory is read
+// protected fails when it is read back, and no flag is written.
+TEST_F(TolvekStationUpdate, VerifyOnADeviceThatCannotUploadFailsClearly) {
+    struct case_row {
+        const char* what;
+        void (*change)(sim::dfuse_config&);
+        int32_t status;
+        const char* message;
+    };
+    const case_row cases[] = {
+        {"no upload", [](sim::dfuse_config& c) { c.attributes &= ~sim::dfu_can_upload; }, 64,
+         "The device cannot upload, so memory cannot be read back for verify\n"},
+        {"a read-protected range",
+         [](sim::dfuse_config& c) {
+             c.read_protected = {{FLASH_START + 100 * PAGE, 16}};
+         },
+         74,
+         "Cannot read back memory at 0x08032000: LIBUSB_ERROR_PIPE\n"
+         "Verification failed: the written memory could not be read back\n"},
+    };
+    for (const case_row& row : cases) {
+        SCOPED_TRACE(row.what);
+        sim::dfuse_config config = sim::tolvekstation();
+        row.change(config);
+        sim::dfuse_device& device = plug(config);
+
+        const engine_result call = update(VERIFIED_UPDATE, image_file(raw_image(492000)));
+
+        EXPECT_EQ(call.result, row.status);
+        EXPECT_TRUE(contains(call.err, row.message)) << call.err;
+        EXPECT_FALSE(wrote_at(device, FLAG_ADDRESS));
+        if (row.status == 64) {
+            EXPECT_TRUE(memory_untouched(device));
+        }
+    }
+}
+
+// The same image again erases only the flag page and writes only the flag; the flash ends as a
+// full update leaves it.
+TEST_F(TolvekStationUpdate, SkipUnchangedWritesOnlyTheFlagForTheSameImage) {
+    clock.tick_wall_clock_per_reading();
+    constexpr uint32_t size = 492000;
+    const uint32_t n = pages_of(size);
+    sim::dfuse_device& device = plug();
+    const bytes image = raw_image(size);
+    const std::string path = image_file(image);
+    ASSERT_EQ(update(NORMAL_UPDATE, path).result, 0);
+    const bytes updated = device.flash();
+    const size_t before = device.dfuse_log().size();
+    const recorded_progress progress;
+
+    const engine_result call = update(SKIPPING_UPDATE, path);
+
+    ASSERT_EQ(call.result, 0) << call.err;
+    EXPECT_TRUE(device.flash() == updated);
+    std::vector<dfuse_op> expected{dfuse_op_at(dfuse_op_kind::erase_page, FLAG_ADDRESS),
+                                   dfuse_op_at(dfuse_op_kind::erase_page, FLAG_ADDRESS)};
+    append_writes(expected, FLAG_ADDRESS, 4);
+    EXPECT_EQ(written_ops_since(device, before), expected);
+    std::vector<report> reports{bar(page_text("Erase", n + 1), 0, size)};
+    for (uint32_t p = n; p >= 1; --p)
+        reports.push_back(bar(page_text("Skip ", p), uint64_t{n - p + 1} * PAGE, size));
+    reports.push_back(bar("Download", size, size));
+    ASSERT_GE(received_reports.size(), reports.size());
+    const std::vector<report> image_reports(received_reports.begin(),
+                                            received_reports.begin() + n + 2);
+    EXPECT_EQ(image_reports, reports);
+    EXPECT_EQ(received_reports.back(), (report{"Success flag written!", 100, 100}));
+}
+
+// An image that differs in some pages erases and writes exactly those, whichever the order; the
+// rest of a last page that a longer image left behind counts as a difference, since a full update
+// leaves 0xff there.
+TEST_F(TolvekStationUpdate, SkipUnchangedRewritesExactlyTheChangedPages) {
+    struct case_row {
+        const char* what;
+        uint32_t old_size;
+        uint32_t new_size;
+        std::vector<uint32_t> changed_pages; // 1-based, of the new image
+        const char* dfuse_string;
+    };
+    const case_row cases[] = {
+        {"three pages, reverse order", 492000, 492000, {3, 50, 241}, SKIPPING_UPDATE},
+        {"three pages, standard order", 492000, 492000, {1, 2, 200}, "0x08000000:skip-unchanged"},
+        {"a shorter image", 5000, 4000, {2}, SKIPPING_UPDATE},
+    };
+    for (const case_row& row : cases) {
+        SCOPED_TRACE(row.what);
+        const bool reverse = std::string(row.dfuse_string).find("reverse") != std::string::npos;
+        sim::dfuse_device& device = plug();
+        const bytes old_image = raw_image(row.old_size);
+        ASSERT_EQ(update(NORMAL_UPDATE, image_file(old_image)).result, 0);
+        const bytes old_state = device.flash();
+        bytes image(old_image.begin(), old_image.begin() + row.new_size);
+        for (const uint32_t p : row.changed_pages)
+            if (row.old_size == row.new_size)
+                image[(p - 1) * PAGE + 5] ^= 0x5a;
+        const size_t before = device.dfuse_log().size();
+
+        const engine_result call = update(row.dfuse_string, image_file(image));
+
+        ASSERT_EQ(call.result, 0) << call.err;
+        std::vector<dfuse_op> expected{dfuse_op_at(dfuse_op_kind::erase_page, FLAG_ADDRESS)};
+        std::vector<uint32_t> erased = row.changed_pages;
+        if (reverse)
+            std::reverse(erased.begin(), erased.end());
+        for (const uint32_t p : erased)
+            expected.push_back(
+                dfuse_op_at(dfuse_op_kind::erase_page, FLASH_START + (p - 1) * PAGE));
+        for (const uint32_t p : row.changed_pages) {
+            const uint32_t offset = (p - 1) * PAGE;
+            append_writes(expected, FLASH_START + offset, std::min(PAGE, row.new_size - offset));
+        }
+        expected.push_back(dfuse_op_at(dfuse_op_kind::erase_page, FLAG_ADDRESS));
+        append_writes(expected, FLAG_ADDRESS, 4);
+        EXPECT_EQ(written_ops_since(device, before), expected);
+        bytes full_update = old_state;
+        const size_t last_page_end = size_t{pages_of(row.new_size)} * PAGE;
+        std::fill(full_update.begin(), full_update.begin() + last_page_end, 0xff);
+        std::copy(image.begin(), image.end(), full_update.begin());
+        EXPECT_TRUE(device.flash() == full_update) << "as a full update leaves it";
+    }
+}
+
+TEST_F(TolvekStationUpdate, SkipUnchangedWithMassEraseIsAUsageError) {
+    sim::dfuse_device& device = plug();
+
+    const engine_result call =
+        update("0x08000000:492000:mass-erase:force:skip-unchanged", image_file(raw_image(5000)));
+
+    EXPECT_EQ(call.result, 64);
+    EXPECT_TRUE(contains(call.err, "The skip-unchanged modifier cannot be used with mass-erase"))
+        << call.err;
+    EXPECT_TRUE(memory_untouched(device));
 }
 
 } // namespace

@@ -1,10 +1,10 @@
 // Probing and list mode against simulated devices on a simulated bus, through the real libusb.
-#include "engine/probe.h"
-#include "engine/settings.h"
+#include "core/settings.h"
 #include "sim/bus.h"
 #include "sim/dfu_device.h"
 #include "support/capture.h"
 #include "support/engine_call.h"
+#include "usb/probe.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The message sink: what an engine call writes reaches it piece by piece, with the stream it went
 // to, and still reaches that stream.
-#include "engine/messages.h"
+#include "core/messages.h"
 #include "sim/bus.h"
 #include "sim/dfuse_device.h"
 #include "support/engine_call.h"

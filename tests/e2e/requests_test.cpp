@@ -1,12 +1,12 @@
 // The DFU class requests and the status decoding, against a simulated DFU device.
+#include "core/fatal.h"
 #include "dfu/requests.h"
-#include "engine/fatal.h"
-#include "engine/probe.h"
-#include "engine/quirks.h"
 #include "sim/bus.h"
 #include "sim/dfu_device.h"
 #include "support/capture.h"
 #include "support/fake_clock.h"
+#include "usb/probe.h"
+#include "usb/quirks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Whole engine calls against simulated DFU 1.1 devices: choosing and opening the device, the
 // run-time detach, the status loop, the transfer size, plain download and upload, and failures.
-#include "engine/settings.h"
+#include "core/settings.h"
 #include "sim/bus.h"
 #include "sim/dfu_device.h"
 #include "support/engine_call.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 // What the engine-call tests against the simulated TolvekStation PRO boot loader share.
-#include "engine/settings.h"
+#include "core/settings.h"
 #include "sim/bus.h"
 #include "sim/dfuse_device.h"
 #include "support/firmware_bytes.h"

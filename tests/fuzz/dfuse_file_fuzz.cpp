@@ -2,13 +2,13 @@
 // device requests are stand-ins that check what reaches them: every data block lies inside the
 // file's bytes and fits the transfer size, and no block's address range wraps past the end of the
 // address space.
+#include "core/fatal.h"
+#include "core/settings.h"
 #include "dfuse/commands.h"
 #include "dfuse/element.h"
 #include "dfuse/file_images.h"
 #include "dfuse/memory_layout.h"
 #include "dfuse/option_string.h"
-#include "engine/fatal.h"
-#include "engine/settings.h"
 #include "fuzz/fuzz_input.h"
 
 #include <libusb.h>

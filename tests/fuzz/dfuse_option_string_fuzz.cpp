@@ -1,6 +1,6 @@
 // The DfuSe option string, as a user types it after -s.
+#include "core/fatal.h"
 #include "dfuse/option_string.h"
-#include "engine/fatal.h"
 #include "fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -1,7 +1,7 @@
 // A firmware file's DFU suffix and prefix, under every requirement mode of the loader.
+#include "core/fatal.h"
+#include "core/settings.h"
 #include "dfu/firmware_file.h"
-#include "engine/fatal.h"
-#include "engine/settings.h"
 #include "fuzz/fuzz_input.h"
 
 #include <sys/mman.h>

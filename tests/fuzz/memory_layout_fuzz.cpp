@@ -1,9 +1,9 @@
 // A DfuSe device's interface string, read as its memory layout, and the correction of the layout
 // of a device known to report it wrongly.
+#include "core/settings.h"
 #include "dfuse/memory_layout.h"
-#include "engine/dfu_interface.h"
-#include "engine/settings.h"
 #include "fuzz/fuzz_input.h"
+#include "usb/dfu_interface.h"
 
 #include <string>
 

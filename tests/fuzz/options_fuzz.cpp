@@ -1,9 +1,9 @@
 // The engine's command line: argument vectors of any content, then the DfuSe option string that
 // one of them may carry.
+#include "core/fatal.h"
+#include "core/settings.h"
 #include "dfuse/option_string.h"
-#include "engine/fatal.h"
 #include "engine/options.h"
-#include "engine/settings.h"
 #include "fuzz/fuzz_input.h"
 
 #include <string>

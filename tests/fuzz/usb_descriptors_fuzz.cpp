@@ -1,9 +1,9 @@
 // Bytes a device sends while it is probed: the extra bytes of its configuration and of its
 // alternate settings, its reply to GET_DESCRIPTOR for the functional descriptor, and its string
 // descriptors.
-#include "engine/functional_descriptor.h"
-#include "engine/string_descriptor.h"
 #include "fuzz/fuzz_input.h"
+#include "usb/functional_descriptor.h"
+#include "usb/string_descriptor.h"
 
 #include <libusb.h>
 

@@ -303,10 +303,7 @@ control_result dfuse_device::get_status() {
     case phase::busy:
         if (busy_left_ > 0)
             return answer_busy();
-        if (pending_ != dfu_status::ok)
-            enter(dfu_state::error, std::exchange(pending_, dfu_status::ok));
-        else
-            enter(dfu_state::dnload_idle);
+        finish_operation();
         return status_reply(0);
     case phase::leaving: {
         if (dfuse_.on_leave == leave_effect::stay_busy) {
@@ -390,6 +387,10 @@ control_result dfuse_device::answer_busy() {
     if (timeout > 0)
         poll_due_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
     control_result reply = status_reply(timeout);
+    if (dfuse_.done_after_busy_answers && busy_left_ == 0) {
+        phase_ = phase::none;
+        finish_operation();
+    }
     if (unprotecting_) {
         // READ_UNPROTECT ends in a reset: the device comes back at a new address, in dfuIDLE.
         restart();
@@ -397,6 +398,13 @@ control_result dfuse_device::answer_busy() {
         reply.then = afterwards::reenumerate;
     }
     return reply;
+}
+
+void dfuse_device::finish_operation() {
+    if (pending_ != dfu_status::ok)
+        enter(dfu_state::error, std::exchange(pending_, dfu_status::ok));
+    else
+        enter(dfu_state::dnload_idle);
 }
 
 uint32_t dfuse_device::next_busy_timeout() {

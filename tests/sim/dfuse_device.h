@@ -60,6 +60,11 @@ struct dfuse_config : dfu_config {
     // answer to the next, zero among them if it holds zeros.
     std::vector<uint32_t> busy_timeouts_ms;
 
+    // The operation is over once its last busy answer is given: the next request finds the
+    // device in dfuDNLOAD-IDLE (or dfuERROR), as with a host that stops polling at dfuDNBUSY
+    // because the device may reset (will-reset).
+    bool done_after_busy_answers = false;
+
     leave_effect on_leave = leave_effect::leave_after_status;
 
     // Faults; counts are 1-based over the device's life.
@@ -176,6 +181,7 @@ class dfuse_device : public dfu_device {
     void operation(dfuse_op op, uint32_t poll_timeout_ms);
     void log_op(dfuse_op op);
     control_result answer_busy();
+    void finish_operation();
     uint32_t next_busy_timeout();
     bool read_protected(uint32_t address, uint32_t length) const;
     void note_poll();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dfu/clock.h"
+#include "core/clock.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // The byte-level readers of probing: the functional-descriptor search in class-specific
 // descriptor lists, the string conversion and the quirk table.
-#include "engine/functional_descriptor.h"
-#include "engine/quirks.h"
-#include "engine/string_descriptor.h"
 #include "support/capture.h"
+#include "usb/functional_descriptor.h"
+#include "usb/quirks.h"
+#include "usb/string_descriptor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The DfuSe option string of -s / --dfuse-address: address, length and modifiers, the rejected
 // fields, and the reset at the start of every engine call.
+#include "core/fatal.h"
 #include "dfuse/option_string.h"
-#include "engine/fatal.h"
 #include "support/capture.h"
 #include "support/engine_call.h"
 
@@ -23,10 +23,13 @@ constexpr flag mass_erase = &dfuse_option_settings::mass_erase;
 constexpr flag will_reset = &dfuse_option_settings::will_reset;
 constexpr flag fast = &dfuse_option_settings::fast;
 constexpr flag reverse_erase = &dfuse_option_settings::reverse_erase;
+constexpr flag verify = &dfuse_option_settings::verify;
+constexpr flag skip_unchanged = &dfuse_option_settings::skip_unchanged;
 
 auto fields(const dfuse_option_settings& s) {
     return std::make_tuple(s.address_present, s.address, s.length, s.force, s.leave, s.unprotect,
-                           s.mass_erase, s.will_reset, s.fast, s.reverse_erase);
+                           s.mass_erase, s.will_reset, s.fast, s.reverse_erase, s.verify,
+                           s.skip_unchanged);
 }
 
 dfuse_option_settings settings_with(std::optional<uint32_t> address, uint32_t length,
@@ -78,6 +81,8 @@ TEST_F(OptionString, AcceptedStringsSetTheirFieldsOnly) {
         {"0x08000000:reverse-erase:fast:will-reset:mass-erase:unprotect:leave:force",
          settings_with(flash, 0,
                        {force, leave, unprotect, mass_erase, will_reset, fast, reverse_erase})},
+        {"0x08000000:492000:reverse-erase:verify:skip-unchanged",
+         settings_with(flash, 492000, {reverse_erase, verify, skip_unchanged})},
         {"134217728", settings_with(flash, 0)},
         {"01000000000", settings_with(flash, 0)},
         {"0X08000000", settings_with(flash, 0)},

@@ -1,6 +1,6 @@
+#include "core/fatal.h"
+#include "core/settings.h"
 #include "dfu/firmware_file.h"
-#include "engine/fatal.h"
-#include "engine/settings.h"
 #include "support/capture.h"
 #include "support/firmware_bytes.h"
 

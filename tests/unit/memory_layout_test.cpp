@@ -1,8 +1,8 @@
 // The DfuSe memory layout read from an interface string, its lookups and the GD32VF103 fix-up.
+#include "core/settings.h"
 #include "dfuse/memory_layout.h"
-#include "engine/dfu_interface.h"
-#include "engine/settings.h"
 #include "support/capture.h"
+#include "usb/dfu_interface.h"
 
 #include <gtest/gtest.h>
 
@@ -249,18 +249,23 @@ TEST_F(MemoryLayout, NumbersThatDoNotFitNeverWrap) {
              "@Flash/0xFFFFF000/1*4Kg,1*1Bg",
              {{0xFFFFF000, 0xFFFFFFFF, 4096, all}},
              "Segment 2 does not fit in the 32-bit address space; segment ignored\n"},
-            {"zero pages",
-             "@Flash/0x0/0*1Kg",
-             {},
-             "Segment 1 is empty or negative (count 0, size 1); segment ignored\n"},
+            {"zero pages", "@Flash/0x0/0*1Kg", {}, ""},
+            {"zero pages, then a segment at the same address",
+             "@Flash/0x08000000/0*2Kg,256*002Kg",
+             {{0x08000000, 0x0807FFFF, 2048, all}},
+             ""},
+            {"pages of zero bytes between two segments",
+             "@Flash/0x0/1*1Kg,4*0Kg,1*2Ka",
+             {{0, 0x3FF, 1024, all}, {0x400, 0xBFF, 2048, 1}},
+             ""},
             {"negative count",
              "@Flash/0x0/-1*1Kg",
              {},
-             "Segment 1 is empty or negative (count -1, size 1); segment ignored\n"},
+             "Segment 1 is negative (count -1, size 1); segment ignored\n"},
             {"negative size, then a comma",
              "@Flash/0x0/1*-4Kg,1*1Kg",
              {},
-             "Segment 1 is empty or negative (count 1, size -4); segment ignored\n"},
+             "Segment 1 is negative (count 1, size -4); segment ignored\n"},
         },
         "Flash");
 }

@@ -1,7 +1,7 @@
 // How the options set the process-wide match settings. A trailing -h ends each call right after
 // the options are parsed, before any USB access.
+#include "core/settings.h"
 #include "engine/entry.h"
-#include "engine/settings.h"
 #include "support/capture.h"
 #include "support/engine_call.h"
 

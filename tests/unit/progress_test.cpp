@@ -1,5 +1,5 @@
+#include "core/settings.h"
 #include "dfu/progress.h"
-#include "engine/settings.h"
 #include "support/capture.h"
 #include "support/fake_clock.h"
 

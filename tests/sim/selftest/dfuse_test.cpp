@@ -390,6 +390,24 @@ TEST_F(DfuSe, BusyTimeoutsCanVaryFromOneAnswerToTheNext) {
     EXPECT_EQ(device.busy_ms_reported(), 12u);
 }
 
+TEST_F(DfuSe, AnOperationCanBeDoneWithItsLastBusyAnswer) {
+    dfuse_config config = fast_tolvekstation();
+    config.done_after_busy_answers = true;
+    config.failing_data_block = 2;
+    dfuse_device& device = plug(config);
+    const handle h = claim();
+    command(h.get(), mass_erase);
+    command(h.get(), set_address(flash_start));
+
+    EXPECT_EQ(dnload(h.get(), 2, payload(block_size)), block_size);
+    EXPECT_EQ(get_status(h.get()), busy(0));
+    EXPECT_EQ(dnload(h.get(), 3, payload(block_size)), block_size) << "taken at once";
+    EXPECT_EQ(get_status(h.get()), busy(0));
+    EXPECT_EQ(get_status(h.get()), failed(dfu_status::err_write));
+
+    EXPECT_EQ(slice(device.flash(), 0, block_size), payload(block_size));
+}
+
 TEST_F(DfuSe, ACorruptedDataBlockIsStoredWithOneByteChangedAndReportsSuccess) {
     dfuse_config config = fast_tolvekstation();
     config.corrupted_data_block = 2;

@@ -1,11 +1,11 @@
-#include "engine/fatal.h"
+#include "core/fatal.h"
 
-#include "engine/messages.h"
+#include "core/messages.h"
 
 #include <cerrno>
 #include <cstring>
 
-void end_engine_call(int status) {
+void end_engine_call(engine_status status) {
     throw engine_exit{status};
 }
 

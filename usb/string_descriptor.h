@@ -17,16 +17,20 @@ struct string_reply {
     uint8_t descriptor[STRING_DESCRIPTOR_MAX] = {};
 };
 
+// Asks for string `index` in `language`. The reply's `received` is the bytes received, or the
+// negative libusb error of the request.
 string_reply request_string_descriptor(libusb_device_handle* handle, uint8_t index,
                                        uint16_t language);
 
-// The first language ID of a reply to the LANGID request (index 0), or a negative value after
-// reporting why there is none.
+// Returns the first language ID of a reply to the LANGID request (index 0). When there is none it
+// says why on standard error and returns the reply's negative libusb error if the request failed,
+// or -1 if the reply is shorter than one language ID or no string descriptor.
 int first_language_of(const string_reply& table);
 
 // Copies the UTF-16LE payload of the reply for string `index` into `buffer` (at least
-// STRING_DESCRIPTOR_PAYLOAD_MAX bytes). Returns the bytes copied, or a negative value after
-// reporting why there are none.
+// STRING_DESCRIPTOR_PAYLOAD_MAX bytes) and returns the bytes copied. When there are none it says
+// why on standard error and returns the reply's negative libusb error if the request failed, or
+// -1 if the reply is shorter than its header or no string descriptor.
 int string_payload_of(const string_reply& reply, uint8_t index, uint8_t* buffer);
 
 // One character per UTF-16 code unit: the low byte when the high byte is 0, else '?'. The text

@@ -1,6 +1,6 @@
-#include "engine/string_descriptor.h"
+#include "usb/string_descriptor.h"
 
-#include "engine/messages.h"
+#include "core/messages.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "engine/settings.h"
+#include "core/settings.h"
 
 int32_t match_vendor = -1;
 int32_t match_product = -1;

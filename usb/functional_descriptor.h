@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/dfu_interface.h"
+#include "usb/dfu_interface.h"
 
 #include <libusb.h>
 
@@ -17,7 +17,8 @@ enum class functional_descriptor_search {
 bool is_dfu_altsetting(const libusb_interface_descriptor& alt);
 
 // Searches a list of class-specific descriptors for a DFU functional descriptor and copies its
-// first bytes (at most 9, never past the end of the list) into `descriptor`.
+// first bytes (at most 9, never past the end of the list) into `descriptor`. Returns whether
+// there was one; a list that ends inside a descriptor's header has none there.
 bool find_functional_descriptor(const uint8_t* extra, int length,
                                 uint8_t descriptor[DFU_FUNCTIONAL_DESCRIPTOR_SIZE]);
 

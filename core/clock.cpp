@@ -1,4 +1,4 @@
-#include "dfu/clock.h"
+#include "core/clock.h"
 
 #include <cerrno>
 #include <ctime>

@@ -1,17 +1,17 @@
-#include "dfu/crc32.h"
+#include "core/crc32.h"
 
 #include <array>
 
 namespace {
 
-constexpr uint32_t reflected_polynomial = 0xEDB88320;
+constexpr uint32_t REFLECTED_POLYNOMIAL = 0xEDB88320;
 
 constexpr std::array<uint32_t, 256> make_crc32_table() {
     std::array<uint32_t, 256> table{};
     for (uint32_t index = 0; index < table.size(); ++index) {
         uint32_t value = index;
         for (int bit = 0; bit < 8; ++bit)
-            value = (value & 1) != 0 ? (value >> 1) ^ reflected_polynomial : value >> 1;
+            value = (value & 1) != 0 ? (value >> 1) ^ REFLECTED_POLYNOMIAL : value >> 1;
         table[index] = value;
     }
     return table;

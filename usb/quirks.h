@@ -11,4 +11,5 @@ enum : uint16_t {
     QUIRK_BLIND_LEAVE = 1 << 4,
 };
 
+// Returns the QUIRK_ bits of the device, 0 for one that needs none.
 uint16_t get_quirks(uint16_t vendor, uint16_t product, uint16_t bcd_device);

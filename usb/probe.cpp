@@ -1,11 +1,12 @@
-#include "engine/probe.h"
+#include "usb/probe.h"
 
-#include "engine/call_outcome.h"
-#include "engine/functional_descriptor.h"
-#include "engine/messages.h"
-#include "engine/quirks.h"
-#include "engine/settings.h"
-#include "engine/string_descriptor.h"
+#include "core/messages.h"
+#include "core/settings.h"
+#include "usb/functional_descriptor.h"
+#include "usb/listed_devices.h"
+#include "usb/quirks.h"
+#include "usb/string_descriptor.h"
+#include "usb/unopened_devices.h"
 
 #include <cstdio>
 #include <optional>

@@ -1,7 +1,7 @@
-#include "engine/functional_descriptor.h"
+#include "usb/functional_descriptor.h"
 
-#include "engine/little_endian.h"
-#include "engine/messages.h"
+#include "core/little_endian.h"
+#include "core/messages.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,17 +1,19 @@
 #pragma once
 
-#include "engine/dfu_interface.h"
+#include "usb/dfu_interface.h"
 
 #include <cstdint>
 
 // Walks the bus and appends a record for every matching DFU interface alternate setting to
-// dfu_root.
+// dfu_root. It cannot fail as a whole: a device that cannot be opened is counted (see
+// usb/unopened_devices.h) and left out, a bus that cannot be listed gives no records.
 void probe_devices(libusb_context* context);
 
 // The device's bus-port path ("20-1.2"), in a buffer that keeps its text until the next call.
 const char* get_path(libusb_device* device);
 
-// Prints one Found line per record unless quiet is set; returns the number of records.
+// Prints one Found line per record unless quiet is set. Returns the number of records, 0 when
+// there are none.
 int32_t list_dfu_interfaces();
 void print_dfu_if(const dfu_interface& record);
 

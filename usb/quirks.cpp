@@ -1,4 +1,4 @@
-#include "engine/quirks.h"
+#include "usb/quirks.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dfuse/memory_layout.h"
+#include "usb/memory_segment.h"
 
 #include <libusb.h>
 

@@ -1,0 +1,140 @@
+#include "dfuse/success_flag.h"
+
+#include "core/clock.h"
+#include "core/fatal.h"
+#include "core/little_endian.h"
+#include "core/messages.h"
+#include "core/status.h"
+#include "dfu/progress.h"
+#include "dfuse/commands.h"
+#include "dfuse/element.h"
+#include "dfuse/memory_layout.h"
+#include "dfuse/option_string.h"
+#include "dfuse/page_erase.h"
+
+namespace {
+
+constexpr uint32_t FLAG_REPORT_DELAY_MS = 2000;
+constexpr int FLAG_TRANSFER_SIZE = 4;
+
+// The page that the success flag's own write erases (or, after a mass erase, programs).
+struct address_range {
+    uint64_t begin;
+    uint64_t end;
+};
+
+address_range flag_page(const dfu_interface& dif) {
+    const memory_segment* segment = find_segment(dif.memory_layout.get(), FLAG_PAGE_ADDRESS);
+    if (!segment || segment->page_size <= 0)
+        return {FLAG_PAGE_ADDRESS, FLAG_PAGE_ADDRESS + uint64_t{ELEMENT_PAGE_SIZE}};
+    const auto page_size = static_cast<uint32_t>(segment->page_size);
+    const uint64_t begin = FLAG_PAGE_ADDRESS - FLAG_PAGE_ADDRESS % page_size;
+    return {begin, begin + page_size};
+}
+
+void report_directly(const char* text, uint64_t done, uint64_t total) {
+    if (progressCallback)
+        progressCallback(text, done, total);
+}
+
+// The flag-phase reports follow a pause, so a user sees each of them; without a callback there
+// is nobody to see them.
+void report_flag_phase(const char* text, uint64_t done, uint64_t total) {
+    if (!progressCallback)
+        return;
+    dfu_sleep_ms(FLAG_REPORT_DELAY_MS);
+    progressCallback(text, done, total);
+}
+
+// In reverse order the image's write erases the flag page first. The standard order does the
+// same here, so that an image that fails half-way never lies under the old success flag.
+void erase_flag_page_first(const dfu_interface& dif) {
+    if (!dfuse_settings.reverse_erase)
+        erase_device_page(dif, FLAG_PAGE_ADDRESS);
+}
+
+// With will-reset the device may reset before it confirms the flag's block: the reports claim
+// no more than that the flag was sent.
+void report_flag_written() {
+    if (dfuse_settings.will_reset) {
+        print_out("Flag sent after firmware update; the device resets without confirming it.\n");
+        report_flag_phase("Success flag sent, not confirmed", 100, 100);
+        return;
+    }
+    print_out("Flag written successfully after firmware update.\n");
+    report_flag_phase("Success flag written!", 100, 100);
+}
+
+} // namespace
+
+// An image that the success flag would then mark as good must lie wholly outside the flag page:
+// there its bytes would be erased again or overwritten by the flag. An empty image would leave
+// a success flag over erased flash. Both are refused before anything is erased, and so is an
+// image that ends outside writeable memory (the flag page goes first even in the standard order).
+void refuse_image_that_cannot_run(const dfu_interface& dif, const raw_image& image) {
+    if (image.length == 0) {
+        print_err("Refusing to write an empty image: the success flag would mark "
+                  "erased flash as valid firmware\n");
+        end_engine_call(STATUS_DATA_ERROR);
+    }
+    if (!fits_address_space(dfuse_settings.address, static_cast<uint64_t>(image.length))) {
+        print_err("Refusing to write an image of %lld bytes at 0x%08x: it runs past the "
+                  "end of the address space\n",
+                  static_cast<long long>(image.length), dfuse_settings.address);
+        end_engine_call(STATUS_DATA_ERROR);
+    }
+    check_element_end_writeable(dif, dfuse_settings.address, static_cast<uint32_t>(image.length));
+    const uint64_t begin = dfuse_settings.address;
+    const uint64_t end = begin + static_cast<uint64_t>(image.length);
+    const address_range flag = flag_page(dif);
+    if (begin < flag.end && end > flag.begin) {
+        print_err("Refusing to write an image of %lld bytes at 0x%08x: it reaches into the "
+                  "success flag page at 0x%08x, which is erased and written after the image\n",
+                  static_cast<long long>(image.length), dfuse_settings.address,
+                  static_cast<uint32_t>(flag.begin));
+        end_engine_call(STATUS_DATA_ERROR);
+    }
+}
+
+int32_t write_image_and_success_flag(const dfu_interface& dif, int transfer_size,
+                                     const raw_image& image) {
+    const auto length = static_cast<uint32_t>(image.length);
+    print_out("Downloading element to address = 0x%08x, size = %i\n", dfuse_settings.address,
+              static_cast<int>(length));
+    erase_flag_page_first(dif);
+    const int result =
+        write_dfuse_element(dif, dfuse_settings.address, length, image.data, transfer_size);
+    if (result != 0) {
+        report_directly("FAIL Writing firmware, aborting, success flag has not been written! ", 50,
+                        100);
+        print_err("Error: Failed to write firmware, aborting, success flag has not been "
+                  "written!. Error code: %d\n",
+                  result);
+        return result;
+    }
+    print_out("File downloaded successfully\n");
+    report_flag_phase("Writing success flag: ", 1, 100);
+
+    uint8_t flag[4];
+    write_le32(flag, SUCCESS_FLAG_VALUE);
+    const int flag_result =
+        write_checked_element(dif, FLAG_PAGE_ADDRESS, sizeof flag, flag, FLAG_TRANSFER_SIZE,
+                              {false, dfuse_settings.verify});
+    if (flag_result != 0) {
+        report_flag_phase("FAIL Writing success flag: ", 50, 100);
+        print_err("Error: Failed to write flag to memory. Error code: %d\n", flag_result);
+        return FLAG_NOT_WRITTEN;
+    }
+    report_flag_written();
+    return 0;
+}
+
+// The flag page is kept when it holds data that this call wrote.
+void erase_flag_page(const dfu_interface& dif) {
+    if (page_holds_written_memory(dif, FLAG_PAGE_ADDRESS)) {
+        print_out("FLAG PAGE holds data written in this call; not erased\n");
+        return;
+    }
+    send_dfuse_command(dif, FLAG_PAGE_ADDRESS, ERASE_PAGE);
+    print_out("Successfully erased FLAG PAGE\n");
+}

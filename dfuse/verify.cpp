@@ -1,0 +1,46 @@
+#include "dfuse/verify.h"
+
+#include "core/messages.h"
+#include "core/settings.h"
+#include "dfu/progress.h"
+#include "dfuse/element.h"
+#include "dfuse/read_back.h"
+
+namespace {
+
+struct comparison {
+    uint64_t differing = 0;
+    uint32_t first_difference = 0;
+};
+
+} // namespace
+
+int verify_element(const dfu_interface& dif, uint32_t address, uint32_t length, const uint8_t* data,
+                   int transfer_size) {
+    print_out("Verifying %u bytes at 0x%08x...\n", length, address);
+    comparison found;
+    const int result = read_dfuse_memory(
+        dif, address, length, transfer_size,
+        [&](uint32_t at, const uint8_t* block, uint32_t count) {
+            const uint8_t* const expected = data + (at - address);
+            for (uint32_t i = 0; i < count; ++i) {
+                if (block[i] == expected[i])
+                    continue;
+                if (found.differing++ == 0)
+                    found.first_difference = at + i;
+            }
+            if (verbose == 0)
+                dfu_progress_bar("Verify", at - address + uint64_t{count}, length);
+        });
+    if (result != 0) {
+        print_err("Verification failed: the written memory could not be read back\n");
+        return ELEMENT_NOT_VERIFIED;
+    }
+    if (found.differing != 0) {
+        print_err("Verification failed at 0x%08x: %llu bytes differ from what was written\n",
+                  found.first_difference, static_cast<unsigned long long>(found.differing));
+        return ELEMENT_NOT_VERIFIED;
+    }
+    print_out("Verified %u bytes at 0x%08x\n", length, address);
+    return 0;
+}

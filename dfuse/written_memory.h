@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+
+// What this engine call has written to the device: erasing a page that holds any of it would
+// lose data that the call already reported as written. None of these functions can fail.
+
+// Adds `length` bytes from `address` to the record.
+void note_written_memory(uint32_t address, uint32_t length);
+
+// True when any byte from `address` up to, but not including, `end` has been written.
+bool holds_written_memory(uint32_t address, uint64_t end);
+
+// Empties the record; the entry calls it at the start of every call.
+void forget_written_memory();
