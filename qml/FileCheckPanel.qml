@@ -18,6 +18,11 @@ Column {
     spacing: 6
     visible: verdict === "refused" || verdict === "doubtful"
 
+    // The keyboard goes to the confirmation, shown as with Tab, so that Space gives it.
+    function askForConfirmation() {
+        confirmBox.forceActiveFocus(Qt.TabFocusReason)
+    }
+
     Label {
         objectName: "fileCheckText"
         width: parent.width

@@ -328,6 +328,11 @@ ApplicationWindow {
                 if (visible)
                     forceActiveFocus()
             }
+            // Back from a confirmation or the end of a read-back, Return goes on at once.
+            onEnabledChanged: {
+                if (enabled && visible)
+                    forceActiveFocus()
+            }
             text: updateComplete ? "Reset"
                                  : updateFailed ? qsTr("Try Again")
                                                 : firmwareSelected ? "Start Firmware Update"
@@ -471,6 +476,8 @@ ApplicationWindow {
                     fileCheck.confirmed = false
                     layout.takeFileCheck()
                     fileDescription = dfuUpdater.info.describeFile(file)
+                    if (fileVerdict === "doubtful")
+                        fileCheck.askForConfirmation()
                     console.log("Firmware selected: " + file)
                 }
             }

@@ -216,6 +216,68 @@ TEST_F(Desktop, TabReachesEveryControlTopToBottomWithItsFocusShown) {
     }
 }
 
+// What the checks add joins the Tab order where it is shown: the device picker with two devices,
+// and a doubtful file's confirmation, which takes the keyboard so that Space gives it and Return
+// then starts.
+TEST_F(Desktop, TheDevicePickerAndTheConfirmationJoinTheTabOrder) {
+    sim::dfuse_config second = fast_tolvekstation();
+    second.serial_number = "TS0002";
+    bus.plug<sim::dfuse_device>("1-5", fast_tolvekstation());
+    bus.plug<sim::dfuse_device>("1-6", second);
+    updater.checkForDevice();
+    image = raw_image(IMAGE_SIZE); // no vector table: the file is doubtful
+    chooseFile(stored_in(folder, "doubtful.bin"));
+    EXPECT_EQ(focusedName(), QStringLiteral("confirmWarning"));
+    EXPECT_TRUE(focusShown("confirmWarning"));
+    screenPicture("confirmation-focused");
+    key("space");
+    EXPECT_TRUE(item("confirmWarning")->property("checked").toBool());
+    EXPECT_EQ(focusedName(), QStringLiteral("updateButton"));
+
+    const char* const order[] = {"changeFileButton", "eraseSwitch", "devicePicker",
+                                 "confirmWarning", "updateButton"};
+    for (const char* control : order) {
+        SCOPED_TRACE(control);
+        key("Tab");
+        EXPECT_EQ(focusedName(), QString::fromLatin1(control));
+        EXPECT_TRUE(focusShown(control));
+        if (std::string(control) == "devicePicker")
+            screenPicture("picker-focused");
+    }
+}
+
+// A failure's Details sit above Try Again in the Tab order, open with Return and close with Escape,
+// which gives Return back to Try Again.
+TEST_F(Desktop, TheFailuresDetailsOpenWithReturnAndCloseWithEscape) {
+    sim::dfuse_config failing = fast_tolvekstation();
+    failing.failing_data_block = 120;
+    plug(failing);
+    chooseFile(path);
+    key("Return"); // Start
+    EXPECT_TRUE(waitForUpdateEnd());
+    expectState(FAILED);
+    EXPECT_TRUE(waitForFocus("updateButton"));
+
+    key("shift+Tab");
+    EXPECT_EQ(focusedName(), QStringLiteral("detailsButton"));
+    EXPECT_TRUE(focusShown("detailsButton"));
+    key("Return");
+    EXPECT_TRUE(visible("failureDetails"));
+    screenPicture("failure-details");
+    key("Escape");
+    EXPECT_FALSE(visible("failureDetails"));
+    EXPECT_EQ(focusedName(), QStringLiteral("updateButton"));
+
+    const char* const order[] = {"changeFileButton", "openLogButton", "eraseSwitch",
+                                 "detailsButton", "updateButton"};
+    for (const char* control : order) {
+        SCOPED_TRACE(control);
+        key("Tab");
+        EXPECT_EQ(focusedName(), QString::fromLatin1(control));
+        EXPECT_TRUE(focusShown(control));
+    }
+}
+
 // During an update neither the switch nor the file can change.
 TEST_F(Desktop, TheSwitchIsLockedDuringAnUpdate) {
     sim::dfuse_config slow = fast_tolvekstation();
