@@ -52,10 +52,11 @@ ApplicationWindow {
         height = Math.min(height, Screen.desktopAvailableHeight - 48)
     }
 
-    // A file dropped on the window is chosen as from the dialog, except during an update.
+    // A file dropped on the window is chosen as from the dialog, except during an update and its
+    // read-back.
     DropArea {
         anchors.fill: parent
-        enabled: !isUpdating
+        enabled: !isUpdating && !dfuUpdater.info.updateRunning
         keys: ["text/uri-list"]
         onDropped: {
             if (drop.hasUrls && drop.urls.length > 0) {
@@ -76,7 +77,7 @@ ApplicationWindow {
 
     // The file given to the program, or dropped on the window.
     function openFile(url) {
-        if (isUpdating)
+        if (isUpdating || dfuUpdater.info.updateRunning)
             return
         fileDialog.file = url
         fileDialog.accepted()

@@ -110,6 +110,28 @@ class Desktop : public window_fixture {
             << file.toStdString();
     }
 
+    // A colour the named control draws, by a path of properties such as "background.color".
+    QString colourOf(const char* objectName, const char* path) const {
+        QObject* object = item(objectName);
+        const QStringList names = QString::fromLatin1(path).split('.');
+        for (int i = 0; object && i + 1 < names.size(); ++i)
+            object = object->property(names[i].toLatin1()).value<QObject*>();
+        return object ? object->property(names.last().toLatin1()).value<QColor>().name()
+                      : QString();
+    }
+    // The pointer over the control changes that colour from `rest` to `hovered`.
+    void expectHoverLook(const char* objectName, const char* path, const char* rest,
+                         const char* hovered) {
+        SCOPED_TRACE(objectName);
+        xdotool({"mousemove", "--sync", "0", "0"});
+        EXPECT_EQ(colourOf(objectName, path), QLatin1String(rest));
+        pointerOver(objectName);
+        EXPECT_TRUE(waitFor([&] { return colourOf(objectName, path) == QLatin1String(hovered); },
+                            POLL_TIMEOUT_MS))
+            << colourOf(objectName, path).toStdString();
+        xdotool({"mousemove", "--sync", "0", "0"});
+    }
+
     bool waitForFocus(const char* objectName) {
         return waitFor([&] { return focusedName() == QLatin1String(objectName); }, POLL_TIMEOUT_MS);
     }
@@ -244,6 +266,8 @@ TEST_F(Desktop, TheDevicePickerAndTheConfirmationJoinTheTabOrder) {
         if (std::string(control) == "devicePicker")
             screenPicture("picker-focused");
     }
+    expectHoverLook("devicePicker", "background.color", "#333333", "#474747");
+    expectHoverLook("confirmWarning", "indicator.border.color", "#cccccc", "#ffffff");
 }
 
 // A failure's Details sit above Try Again in the Tab order, open with Return and close with Escape,
@@ -276,6 +300,7 @@ TEST_F(Desktop, TheFailuresDetailsOpenWithReturnAndCloseWithEscape) {
         EXPECT_EQ(focusedName(), QString::fromLatin1(control));
         EXPECT_TRUE(focusShown(control));
     }
+    expectHoverLook("detailsButton", "contentItem.color", "#cccccc", "#ffffff");
 }
 
 // During an update neither the switch nor the file can change.
