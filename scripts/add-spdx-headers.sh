@@ -22,7 +22,7 @@ readonly LICENCE="SPDX-License-Identifier: MIT"
 licence_line_for() {
     case "$1" in
     *.cpp | *.h | *.c | *.qml | *.js) echo "// $LICENCE" ;;
-    CMakeLists.txt | */CMakeLists.txt | *.cmake | *.sh | *.rules | *.desktop | *.supp | \
+    CMakeLists.txt | */CMakeLists.txt | *.cmake | *.sh | *.sh.in | *.rules | *.desktop | *.supp | \
         .clang-format | .gitignore | .ci/*) echo "# $LICENCE" ;;
     *.xml | *.qrc | *.qrc.in) echo "<!-- $LICENCE -->" ;;
     *.[1-8] | *.[1-8].in) echo ".\\\" $LICENCE" ;;

@@ -9,7 +9,7 @@ build_dir=build-package
 # Debian's build flags (hardening among them); CMake takes no preprocessor flags of their own.
 eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
 export CFLAGS="$CFLAGS $CPPFLAGS" CXXFLAGS="$CXXFLAGS $CPPFLAGS"
-# The package's dates follow the last commit, so the same tree builds the same package.
+# The dates in the manual pages and the changelog are those of the last commit.
 SOURCE_DATE_EPOCH="$(git log -1 --format=%ct 2>/dev/null || date +%s)"
 export SOURCE_DATE_EPOCH
 

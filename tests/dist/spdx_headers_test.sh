@@ -12,6 +12,7 @@ git init -q .
 printf 'int main() {}\n' >main.cpp
 printf '// SPDX-License-Identifier: MIT\n#pragma once\n' >done.h
 printf '#!/bin/sh\necho hi\n' >run.sh
+printf '#!/bin/sh\nexit 0\n' >hook.sh.in
 chmod +x run.sh
 printf 'project(x)\n' >CMakeLists.txt
 printf '<?xml version="1.0"?>\n<component/>\n' >app.metainfo.xml
@@ -40,8 +41,10 @@ rm check.out
 expect_file main.cpp '// SPDX-License-Identifier: MIT\nint main() {}'
 expect_file done.h '// SPDX-License-Identifier: MIT\n#pragma once'
 expect_file run.sh '#!/bin/sh\n# SPDX-License-Identifier: MIT\necho hi'
+expect_file hook.sh.in '#!/bin/sh\n# SPDX-License-Identifier: MIT\nexit 0'
 expect_file CMakeLists.txt '# SPDX-License-Identifier: MIT\nproject(x)'
-expect_file app.metainfo.xml '<?xml version="1.0"?>\n<!-- SPDX-License-Identifier: MIT -->\n<component/>'
+expect_file app.metainfo.xml \
+    '<?xml version="1.0"?>\n<!-- SPDX-License-Identifier: MIT -->\n<component/>'
 expect_file res.qrc '<!-- SPDX-License-Identifier: MIT -->\n<!DOCTYPE RCC>\n<RCC/>'
 expect_file x.1.in '.\\" SPDX-License-Identifier: MIT\n.TH X 1'
 expect_file x.desktop '# SPDX-License-Identifier: MIT\n[Desktop Entry]'
@@ -51,9 +54,10 @@ expect_file build/generated.cpp 'int generated;'
 [ -x run.sh ] || fail "run.sh lost its executable bit"
 [ "$(od -An -c icon.png | tr -d ' ')" = '211PNG\r\n' ] || fail "icon.png changed"
 
-before="$(cat main.cpp run.sh app.metainfo.xml x.1.in)"
+added_lines() { cat main.cpp run.sh app.metainfo.xml x.1.in; }
+before="$(added_lines)"
 "$script" .
-[ "$before" = "$(cat main.cpp run.sh app.metainfo.xml x.1.in)" ] || fail "a second run changed files"
+[ "$before" = "$(added_lines)" ] || fail "a second run changed files"
 "$script" --check . || fail "--check failed after the run"
 
 [ "$failures" -eq 0 ]
