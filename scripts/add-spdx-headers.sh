@@ -17,27 +17,32 @@ cd "$tree"
 
 readonly LICENCE="SPDX-License-Identifier: MIT"
 
-# The licence line as a comment of the file's language, or nothing for a file that is not source
-# (images, translations that lupdate rewrites, documents, the licence itself).
+# Sets `line` to the licence line as a comment of the file's language, or empty for a file that
+# is not source (images, translations that lupdate rewrites, documents, the licence itself).
+# Shell builtins only, here and below: the check runs over every file of the tree.
 licence_line_for() {
     case "$1" in
-    *.cpp | *.h | *.c | *.qml | *.js) echo "// $LICENCE" ;;
+    *.cpp | *.h | *.c | *.qml | *.js) line="// $LICENCE" ;;
     CMakeLists.txt | */CMakeLists.txt | *.cmake | *.sh | *.sh.in | *.rules | *.desktop | *.supp | \
-        .clang-format | .gitignore | .ci/*) echo "# $LICENCE" ;;
-    *.xml | *.qrc | *.qrc.in) echo "<!-- $LICENCE -->" ;;
-    *.[1-8] | *.[1-8].in) echo ".\\\" $LICENCE" ;;
-    *) ;;
+        .clang-format | .gitignore | .ci/*) line="# $LICENCE" ;;
+    *.xml | *.qrc | *.qrc.in) line="<!-- $LICENCE -->" ;;
+    *.[1-8] | *.[1-8].in) line=".\\\" $LICENCE" ;;
+    *) line="" ;;
     esac
 }
 
 # Only the first lines count: a file that merely mentions the line further down lacks it.
 has_licence_line() {
-    head -n 3 "$1" | grep -q "$LICENCE"
+    local first_lines
+    mapfile -t -n 3 first_lines <"$1"
+    [[ "${first_lines[*]}" == *"$LICENCE"* ]]
 }
 
 # Lines that must stay first: an interpreter line, an XML declaration.
 keeps_first_line() {
-    head -n 1 "$1" | grep -q -e '^#!' -e '^<?xml'
+    local first=""
+    IFS= read -r first <"$1" || true
+    [[ "$first" == "#!"* || "$first" == "<?xml"* ]]
 }
 
 add_licence_line() {
@@ -63,7 +68,7 @@ add_licence_line() {
 lacking=0
 while IFS= read -r -d '' file; do
     [ -f "$file" ] || continue
-    line="$(licence_line_for "$file")"
+    licence_line_for "$file"
     [ -n "$line" ] || continue
     has_licence_line "$file" && continue
     if $check; then
