@@ -5,6 +5,7 @@
 #include "app/failure_words.h"
 #include "app/firmware_check.h"
 #include "app/progress_bridge.h"
+#include "app/udev_rule_hint.h"
 #include "dfu/progress.h"
 #include "engine/call_outcome.h"
 #include "engine/entry.h"
@@ -80,11 +81,7 @@ QString failureText(const char* what, int result) {
 
 QString unopenedDeviceHint(int32_t openError) {
     if (openError == LIBUSB_ERROR_ACCESS)
-        // The rule's name on a line of its own: a wrapped line would break it at a hyphen.
-        return QObject::tr("This user may not open it. Install the udev rule\n"
-                           "70-tolvekstation-dfu.rules\n"
-                           "as the README says, then unplug the device and plug it in again.\n"
-                           "The updater never needs root.");
+        return noPermissionHint(udevRuleDirectories(), installedUdevRule());
     return QObject::tr("Opening it failed (%1). Unplug the device and plug it in again.")
         .arg(QString::fromLatin1(libusb_error_name(openError)));
 }

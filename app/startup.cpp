@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "app/command_line.h"
 #include "app/dfu_updater.h"
 #include "app/progress_bridge.h"
 #include "app/version.h"
@@ -48,6 +49,7 @@ int runUpdater(int argc, char** argv, const QString& windowUrl) {
     // theme offers a native one.
     QApplication application(argc, argv);
     nameApplication();
+    refuseUnknownOptions(application);
     QTranslator translator;
     const QStringList uiLanguages = QLocale::system().uiLanguages();
     installFirstTranslation(application, translator, uiLanguages);

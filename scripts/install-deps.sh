@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need, skipping those already present.
+# With --package, also those that building the Debian package and checking it need.
 set -euo pipefail
 
 packages=(
@@ -14,7 +15,12 @@ packages=(
     fonts-dejavu-core
     xvfb xauth x11-utils xdotool openbox
     clang libclang-rt-dev llvm
+    desktop-file-utils appstream man-db groff-base
 )
+# dpkg-shlibdeps computes the package's dependencies; CPack finds the programs for it with file.
+if [ "${1:-}" = "--package" ]; then
+    packages+=(dpkg-dev file lintian)
+fi
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,0 +1,14 @@
+#pragma once
+
+class QCoreApplication;
+
+// The updater's own options: Qt's usual --help (-h, --help-all) and --version (-v).
+
+// Answers --help and --version on standard output and ends the process with status 0, before any
+// window or display is needed. Returns when the command line asks for neither.
+void answerHelpOrVersion(int argc, char** argv);
+
+// Ends the process with the usual message and status 1 on an option that neither Qt, which has
+// taken its own from the application's arguments by now, nor the updater knows; answers the
+// updater's options as Qt's parser does.
+void refuseUnknownOptions(const QCoreApplication& application);
