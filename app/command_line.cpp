@@ -16,6 +16,11 @@ void describeOptions(QCommandLineParser& parser) {
         "command line."));
     parser.addHelpOption();
     parser.addVersionOption();
+    parser.addPositionalArgument(
+        QStringLiteral("file"),
+        QCoreApplication::translate("CommandLine",
+                                    "The firmware image to choose at start (a raw *.bin file)."),
+        QStringLiteral("[file]"));
 }
 
 QStringList argumentsOf(int argc, char** argv) {
