@@ -44,6 +44,9 @@ class FileDialogTidy : public QObject {
 } // namespace
 
 void setDesktopIdentity() {
+    // --help and --version answer without a GUI application, and with no window to name.
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/Icons/TolvekUpdate.ico")));
     QGuiApplication::setDesktopFileName(QStringLiteral("TolvekUpdate"));
 }
