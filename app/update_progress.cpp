@@ -10,8 +10,8 @@ constexpr double PAGE_BYTES = 2048;
 // 50 ms to program, each plus the status polls and their margin.
 constexpr double ERASE_PAGE_SECONDS = 0.025;
 constexpr double WRITE_PAGE_SECONDS = 0.060;
-// Reading a page back is one 2 KiB transfer without any flash work.
-constexpr double UPLOAD_PAGE_SECONDS = 0.003;
+// Reading a page back is one 2 KiB transfer without any flash work: about a millisecond.
+constexpr double UPLOAD_PAGE_SECONDS = 0.001;
 // The engine pauses 2 s before each of its two reports of the flag phase.
 constexpr double FLAG_PAUSE_SECONDS = 2.0;
 constexpr double FLAG_WRITE_SECONDS = 0.1;

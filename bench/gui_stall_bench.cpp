@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
     sim::dfuse_device& first = bus.plug<sim::dfuse_device>("1-10", tolvekstation_of_its_class());
     const temporary_directory files;
     const std::string image = files.path("firmware.bin");
-    write_file(image, raw_image(IMAGE_SIZE));
+    write_file(image, firmware_image(IMAGE_SIZE));
 
     initUpdaterResources();
     QApplication application(argc, argv);
@@ -211,6 +211,8 @@ int main(int argc, char** argv) {
     bus.unplug(first);
     print_polls("TolvekStation absent", time_polls(updater));
     bus.plug<sim::dfuse_device>("1-11", tolvekstation_of_its_class());
+    // The window starts an update only with the device detected.
+    updater.checkForDevice();
 
     std::printf("GUI thread during a %u-byte update (erase page 20 ms, 50 ms per block):\n",
                 IMAGE_SIZE);
@@ -225,22 +227,19 @@ int main(int argc, char** argv) {
     QMetaObject::invokeMethod(dialog, "accept");
     QEventLoop finished;
     int result = -1;
-    QObject::connect(updater.info(), &UpdaterInfo::updateFinished, &finished,
-                     [&](int updateResult) {
-                         result = updateResult;
-                         finished.quit();
-                     });
     std::vector<time_left_sample> samples;
     const auto start = std::chrono::steady_clock::now();
     double end_s = 0;
+    // The progress line counts down to the end of the read-back that follows the update.
+    QObject::connect(updater.info(), &UpdaterInfo::updateFinished, &finished,
+                     [&](int updateResult) {
+                         result = updateResult;
+                         end_s = seconds_since(start);
+                         finished.quit();
+                     });
     UpdateProgress* progress = updater.info()->progress();
     QObject::connect(progress, &UpdateProgress::changed, [&] {
         samples.push_back({seconds_since(start), progress->secondsLeft()});
-    });
-    // The update is over for the user when the window shows it complete.
-    QObject::connect(&updater, &DFUUpdater::progressUpdated, [&](const QString& description) {
-        if (description == QLatin1String("Success flag written!"))
-            end_s = seconds_since(start);
     });
     {
         const output_capture silent;

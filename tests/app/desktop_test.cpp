@@ -132,6 +132,16 @@ class Desktop : public window_fixture {
         xdotool({"mousemove", "--sync", "0", "0"});
     }
 
+    // Tab from the focused control reaches these in turn, each showing that it has the focus.
+    void expectTabOrder(const std::vector<const char*>& order) {
+        for (const char* control : order) {
+            SCOPED_TRACE(control);
+            key("Tab");
+            EXPECT_EQ(focusedName(), QString::fromLatin1(control));
+            EXPECT_TRUE(focusShown(control));
+        }
+    }
+
     bool waitForFocus(const char* objectName) {
         return waitFor([&] { return focusedName() == QLatin1String(objectName); }, POLL_TIMEOUT_MS);
     }
@@ -256,16 +266,8 @@ TEST_F(Desktop, TheDevicePickerAndTheConfirmationJoinTheTabOrder) {
     EXPECT_TRUE(item("confirmWarning")->property("checked").toBool());
     EXPECT_EQ(focusedName(), QStringLiteral("updateButton"));
 
-    const char* const order[] = {"changeFileButton", "eraseSwitch", "devicePicker",
-                                 "confirmWarning", "updateButton"};
-    for (const char* control : order) {
-        SCOPED_TRACE(control);
-        key("Tab");
-        EXPECT_EQ(focusedName(), QString::fromLatin1(control));
-        EXPECT_TRUE(focusShown(control));
-        if (std::string(control) == "devicePicker")
-            screenPicture("picker-focused");
-    }
+    expectTabOrder(
+        {"changeFileButton", "eraseSwitch", "devicePicker", "confirmWarning", "updateButton"});
     expectHoverLook("devicePicker", "background.color", "#333333", "#474747");
     expectHoverLook("confirmWarning", "indicator.border.color", "#cccccc", "#ffffff");
 }
@@ -292,14 +294,8 @@ TEST_F(Desktop, TheFailuresDetailsOpenWithReturnAndCloseWithEscape) {
     EXPECT_FALSE(visible("failureDetails"));
     EXPECT_EQ(focusedName(), QStringLiteral("updateButton"));
 
-    const char* const order[] = {"changeFileButton", "openLogButton", "eraseSwitch",
-                                 "detailsButton", "updateButton"};
-    for (const char* control : order) {
-        SCOPED_TRACE(control);
-        key("Tab");
-        EXPECT_EQ(focusedName(), QString::fromLatin1(control));
-        EXPECT_TRUE(focusShown(control));
-    }
+    expectTabOrder(
+        {"changeFileButton", "openLogButton", "eraseSwitch", "detailsButton", "updateButton"});
     expectHoverLook("detailsButton", "contentItem.color", "#cccccc", "#ffffff");
 }
 
