@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/dfu_updater.h"
 
 #include "app/dfu_worker.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/dfu_worker.h"
 
 #include "app/engine_vector.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/engine_output.h"
 
 #include <QStringList>

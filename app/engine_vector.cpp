@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/engine_vector.h"
 
 #include "engine/entry.h"

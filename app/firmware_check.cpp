@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/firmware_check.h"
 
 #include "core/crc32.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/progress_bridge.h"
 
 #include "app/dfu_updater.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/read_back.h"
 
 #include "app/engine_vector.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/udev_rule_hint.h"
 
 #include <QCoreApplication>

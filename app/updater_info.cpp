@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/updater_info.h"
 
 #include "app/firmware_check.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // One engine call on constant texts: the engine takes a writable vector but only reads it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Downloads a 1 MiB image to the simulated plain DFU device with 2048-byte transfers, the device
 // asking for a poll timeout after every block, and prints how far the wall time exceeds the
 // waits the device asked for. The same requests sent by a bare libusb loop give the share of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How long the updater's GUI thread is held, with the window loaded (offscreen, software
 // rendering) on a bus of ten simulated devices: nine without DFU and the TolvekStation PRO boot
 // loader with its class's flash timings (20 ms page erase, 50 ms per 2 KiB block).

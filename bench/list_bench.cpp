@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Times the list call that the application makes once a second on its GUI thread, on a bus of
 // ten simulated devices, two of them DFU devices; and, for comparison, what creating and ending
 // a libusb context alone costs on the same simulated bus.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The ordinary devices that share a bus with the one a benchmark measures: no DFU interface, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Times the list call that the application makes once a second on its GUI thread
 // ("zimflash -d 0483:df11 -l [-q]") on a bus of ten simulated devices: eight devices without DFU,
 // a run-time DFU device of another vendor and the TolvekStation PRO boot loader; then on the same

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the application's normal update of a 492000-byte image against the simulated TolvekStation
 // PRO with flash timings of its class (20 ms to erase a 2 KiB page, 50 ms to program one) and
 // prints how the wall time compares with the time the device itself was busy plus the pauses

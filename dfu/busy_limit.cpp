@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dfu/busy_limit.h"
 
 #include "core/messages.h"

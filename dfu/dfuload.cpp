@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dfu/dfuload.h"
 
 #include "core/fatal.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dfu/firmware_file.h"
 
 #include "core/crc32.h"

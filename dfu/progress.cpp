@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dfu/progress.h"
 
 #include "core/clock.h"

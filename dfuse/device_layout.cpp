@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dfuse/device_layout.h"
 
 #include "usb/quirks.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dfuse/element.h"
 
 #include "core/fatal.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dfuse/file_images.h"
 
 #include "core/fatal.h"

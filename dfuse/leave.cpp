@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dfuse/leave.h"
 
 #include "core/messages.h"

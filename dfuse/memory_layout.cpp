@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dfuse/memory_layout.h"
 
 #include "core/messages.h"

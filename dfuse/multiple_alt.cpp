@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dfuse/multiple_alt.h"
 
 bool dfuse_multiple_alt(const dfu_interface* list) {

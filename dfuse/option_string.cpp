@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dfuse/option_string.h"
 
 #include "core/fatal.h"

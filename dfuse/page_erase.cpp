@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dfuse/page_erase.h"
 
 #include "core/messages.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dfuse/read_back.h"
 
 #include "core/messages.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dfuse/success_flag.h"
 
 #include "core/clock.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dfuse/unchanged_pages.h"
 
 #include "dfuse/element.h"

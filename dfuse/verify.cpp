@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dfuse/verify.h"
 
 #include "core/messages.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dfuse/written_memory.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Debian package, built by CPack's DEB generator (scripts/make-package.sh): both programs,
 # stripped, with everything the install puts beside them.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/call_outcome.h"
 
 #include "usb/listed_devices.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/options.h"
 
 #include "core/fatal.h"

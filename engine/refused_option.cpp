@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/refused_option.h"
 
 #include "core/messages.h"

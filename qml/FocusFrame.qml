@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 import QtQuick 2.15
 
 // The keyboard focus of a control, drawn around it: the controls draw their own looks, so the

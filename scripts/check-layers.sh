@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Fails on an include that points up a layer, or sideways between two folders of one level, and
 # names each such file and include. An include names a file by its folder ("dfu/requests.h"); one
 # of the file's own folder may go without.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Replays each fuzz target's corpus (what scripts/run-fuzz.sh found, its seeds and the kept
 # regression inputs) in a build that measures source coverage, and prints the line and branch
 # coverage of the code each target is there to exercise.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages that building and testing need, skipping those already present.
 # With --package, also those that building the Debian package and checking it need.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Debian package of the updater: a Release build under /usr without the tests, with
 # Debian's hardening flags, packed by CPack. Prints the package's path on its last line.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds everything and starts the demo: the updater with a simulated TolvekStation PRO. Its file
 # dialog opens next to the sample firmware image.
 set -euo pipefail

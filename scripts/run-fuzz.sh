@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the fuzz targets with clang's libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer,
 # and runs each for a bounded time, starting from its seeds and what earlier runs found.
 #   scripts/run-fuzz.sh --build-only        build them, run nothing

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks that includes point down the layers, builds everything and runs the whole test suite.
 # With --sanitize, the build and the tests run under AddressSanitizer and UndefinedBehaviorSanitizer.
 # Without it, the fuzz targets are built too (with clang; scripts/run-fuzz.sh runs them).

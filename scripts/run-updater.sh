@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds everything and starts the updater.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs a command on a desktop of its own: a virtual X server (Xvfb) of 1280x1024 with the openbox
 # window manager, as a user's session would have, for what the offscreen platform cannot show
 # (separate dialog windows, popups, window sizes, scaling). Usage: with-desktop.sh command...

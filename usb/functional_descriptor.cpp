@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "usb/functional_descriptor.h"
 
 #include "core/little_endian.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "usb/listed_devices.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "usb/memory_segment.h"
 
 memory_segment::~memory_segment() {

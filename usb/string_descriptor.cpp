@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "usb/string_descriptor.h"
 
 #include "core/messages.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "usb/unopened_devices.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The updater against a simulated TolvekStation PRO in its boot loader, for people without the
 // hardware: the same application, with the device's USB bus simulated inside the process. Flash
 // timings are those of the device's class, so a full update takes about half a minute. Options

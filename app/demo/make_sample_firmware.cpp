@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the demo's sample firmware image: 492000 bytes that look like a small program (a vector
 // table, then code-like words), the size of the updater's full image.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Draws the TolvekStation PRO logo and the TolvekUpdate application icon, and writes them in every
 // form the program and the desktop packages use:
 //     tolvek_artwork <folder with the DejaVu Sans fonts> <the project's qml folder>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "wordmark.h"
 
 #include <QVector>

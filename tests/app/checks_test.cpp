@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The checks the window makes around an update, driven as a user drives them with the real
 // controller and engine against simulated TolvekStations: files refused or questioned before
 // Start, Start without a device, the read-back after the update, several devices and a Start

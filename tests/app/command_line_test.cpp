@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The updater's command line, through the real program: --help and --version answer on standard
 // output without a window or even a display, and an option that neither Qt nor the updater knows
 // ends the program with Qt's usual message and status.

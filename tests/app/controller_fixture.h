@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // What the controller's tests share: a simulated bus for the TolvekStation PRO boot loader, the

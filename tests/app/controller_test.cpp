@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The controller's device poll, restart and erase against simulated TolvekStation PRO boot
 // loaders, through the real engine and the real libusb.
 #include "controller_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The updater's window on a desktop: a virtual X server with a window manager
 // (scripts/with-desktop.sh), driven by real key presses and clicks from xdotool. What the offscreen
 // platform cannot show: the widget file dialog and its completion popup, the keyboard focus, the

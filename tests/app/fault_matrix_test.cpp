@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The update through the updater's own window and controller against a simulated TolvekStation
 // PRO that fails in one phase of the update in one way: one table of phases by faults. Each case
 // checks how the update ends, what it leaves behind, that the success flag never marks a partial

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "process_resources.h"
 
 #include <dirent.h>

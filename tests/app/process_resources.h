@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // What this process holds, read from /proc and from the allocator, so that a test can see what an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The engine's progress callback as the application installs it: what it turns a report into
 // and where that report arrives.
 #include "app/dfu_updater.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main of the application's test programs: GoogleTest inside a QApplication, headless, with
 // the application's data (its update log) in a directory of its own.
 #include "app/startup.h"

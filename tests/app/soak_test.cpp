@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Many updates in a row through the controller in one process, against one simulated TolvekStation
 // PRO that fails every tenth of them in another way: every update ends as it should, and the
 // process holds no more descriptors, threads or heap after the last than after the first.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up: the translation search and the whole run when the window cannot be loaded. Each
 // test makes its own application object, so this program has no shared one.
 #include "app/startup.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The hint for a device this user may not open: whether the udev rule is where udev reads it, and
 // what to do in either case, without the README an installed user does not have.
 #include "app/udev_rule_hint.h"

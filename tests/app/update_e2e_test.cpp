@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole updater as a user meets it: started as the program starts, it finds a simulated
 // TolvekStation PRO through its own once-a-second poll and updates it with an image chosen in
 // the file dialog and started with the button. Each state the user sees is saved as a picture.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The progress line of the whole update, fed with the engine's reports of a 492000-byte update as
 // the controller passes them on, on a clock the test sets: its steps, the pauses of the flag phase,
 // its share done and its time left against the time really left, on devices of different speeds.

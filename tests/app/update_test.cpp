@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The controller's firmware update against simulated TolvekStation PRO boot loaders: the worker
 // thread, the progress reports on the GUI thread, the completion, the file path the engine gets,
 // the erase choice and the update log.

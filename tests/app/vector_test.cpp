@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The argument vectors that the controller hands to the engine, byte for byte: every engine entry
 // is wrapped at link time, so each call's vector is recorded before the real engine runs it
 // against simulated TolvekStations.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/window_fixture.h"
 
 #include "app/progress_bridge.h"

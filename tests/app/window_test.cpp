@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The updater's window driven as a user drives it, with the real controller and engine against
 // simulated TolvekStations: what progress reports show, the states of the window and the ways
 // between them, "Erase all memory", choosing another file, the device status line, closing during

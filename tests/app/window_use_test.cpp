@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The updater's window beyond its states: nothing moves between them, files come by drop and by
 // the command line, the success screen tells the next step and the log's path, and a screen
 // reader finds a role and a name on every control and on the texts that change.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The manual page of zimflash documents every long option and every DfuSe modifier that the
 # program's own usage text names, so the two cannot drift apart.
 #   manual_options_test.sh <zimflash> <manual page source>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A manual page renders without a single warning of man or groff, as Debian's checks render it.
 #   manual_warnings_test.sh <manual page>
 set -euo pipefail

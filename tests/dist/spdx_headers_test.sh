@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # scripts/add-spdx-headers.sh on a small tree of each kind of file: the line in each language's
 # comment form, after the lines that must stay first, scripts still executable, files that are not
 # source untouched, a second run changing nothing, and the check naming what lacks the line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the zimflash program prints, and the status it exits with, for the calls that end before
 // any USB access: compared byte for byte.
 #include "support/run_program.h"

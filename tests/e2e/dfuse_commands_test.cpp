@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DfuSe commands, data blocks and the leave request through whole engine calls against the
 // simulated TolvekStation PRO boot loader: how the engine polls the device after each of them,
 // when it sleeps, which failed status requests it absorbs and when it gives up.

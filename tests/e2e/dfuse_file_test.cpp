@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Engine calls against the simulated TolvekStation PRO boot loader that write DfuSe files of
 // several images and elements, refuse corrupt ones, and read memory back with the DfuSe upload.
 #include "core/settings.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The application's engine calls against the simulated TolvekStation PRO boot loader: the update
 // with and without "Erase all memory", images the update must refuse, failures while writing,
 // the erase, the restart and the read-back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The list mode as the application polls it: how the call ended, devices that this user may not
 // open, and what one poll asks of the TolvekStation.
 #include "engine/call_outcome.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Probing and list mode against simulated devices on a simulated bus, through the real libusb.
 #include "core/settings.h"
 #include "sim/bus.h"

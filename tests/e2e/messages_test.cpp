@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The message sink: what an engine call writes reaches it piece by piece, with the stream it went
 // to, and still reaches that stream.
 #include "core/messages.h"

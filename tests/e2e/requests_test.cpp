@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The DFU class requests and the status decoding, against a simulated DFU device.
 #include "core/fatal.h"
 #include "dfu/requests.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole engine calls against simulated DFU 1.1 devices: choosing and opening the device, the
 // run-time detach, the status loop, the transfer size, plain download and upload, and failures.
 #include "core/settings.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // What the engine-call tests against the simulated TolvekStation PRO boot loader share.

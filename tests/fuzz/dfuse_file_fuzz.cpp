@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A DfuSe file's images and elements, written element by element as the download writes them. The
 // device requests are stand-ins that check what reaches them: every data block lies inside the
 // file's bytes and fits the transfer size, and no block's address range wraps past the end of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The DfuSe option string, as a user types it after -s.
 #include "core/fatal.h"
 #include "dfuse/option_string.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A firmware file's DFU suffix and prefix, under every requirement mode of the loader.
 #include "core/fatal.h"
 #include "core/settings.h"

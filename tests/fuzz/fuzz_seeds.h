@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The seed inputs of every fuzz target: small, well-formed examples of what each target reads, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the seed corpus of one fuzz target into a directory, one file per seed.
 #include "fuzz/fuzz_seeds.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A DfuSe device's interface string, read as its memory layout, and the correction of the layout
 // of a device known to report it wrongly.
 #include "core/settings.h"

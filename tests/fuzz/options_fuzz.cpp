@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The engine's command line: argument vectors of any content, then the DfuSe option string that
 // one of them may carry.
 #include "core/fatal.h"

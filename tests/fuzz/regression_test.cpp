@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs one fuzz target's seeds and every input that once found a fault in it, as ordinary test
 // cases: a fault that comes back fails the test suite, not only a fuzzing run.
 #include "fuzz/fuzz_seeds.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bytes a device sends while it is probed: the extra bytes of its configuration and of its
 // alternate settings, its reply to GET_DESCRIPTOR for the functional descriptor, and its string
 // descriptors.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sim/dfuse_device.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sim/unprivileged_thread.h"
 
 #include <sys/syscall.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sim/usbfs_node.h"
 
 #include <sys/ioctl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/engine_call.h"
 
 #include "engine/entry.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/firmware_bytes.h"
 
 #include <zlib.h>

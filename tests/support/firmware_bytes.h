@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Firmware files as tests build them, byte by byte, independently of the engine's file code.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The byte-level readers of probing: the functional-descriptor search in class-specific
 // descriptor lists, the string conversion and the quirk table.
 #include "support/capture.h"

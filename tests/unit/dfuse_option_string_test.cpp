@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The DfuSe option string of -s / --dfuse-address: address, length and modifiers, the rejected
 // fields, and the reset at the start of every engine call.
 #include "core/fatal.h"

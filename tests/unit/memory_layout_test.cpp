@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The DfuSe memory layout read from an interface string, its lookups and the GD32VF103 fix-up.
 #include "core/settings.h"
 #include "dfuse/memory_layout.h"

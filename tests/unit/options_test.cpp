@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the options set the process-wide match settings. A trailing -h ends each call right after
 // the options are parsed, before any USB access.
 #include "core/settings.h"

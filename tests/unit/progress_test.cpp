@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/settings.h"
 #include "dfu/progress.h"
 #include "support/capture.h"

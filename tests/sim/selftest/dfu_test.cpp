@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sim/dfu_device.h"
 #include "sim/selftest/raw_usb.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sim/selftest/raw_usb.h"
 
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Plain libusb for the self-tests, so that the bench is checked without the engine.
