@@ -5,6 +5,12 @@
 # (separate dialog windows, popups, window sizes, scaling). Usage: with-desktop.sh command...
 set -euo pipefail
 
+# Listing a test program's cases (the build does it after linking) shows no window: it needs no
+# desktop, and must not fail because a loaded machine starts one slowly.
+for argument in "$@"; do
+    [ "$argument" = "--gtest_list_tests" ] && exec "$@"
+done
+
 # Xvfb picks a free display itself and writes its number to the file descriptor given.
 display_file=$(mktemp)
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
