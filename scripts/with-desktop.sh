@@ -23,9 +23,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-for attempt in $(seq 400); do
+for attempt in $(seq 1200); do
     [ -s "$display_file" ] && break
-    if [ "$attempt" -eq 400 ]; then
+    if [ "$attempt" -eq 1200 ]; then
         echo "with-desktop.sh: Xvfb did not start" >&2
         exit 1
     fi
@@ -37,9 +37,9 @@ openbox --sm-disable >/dev/null 2>&1 &
 window_manager_pid=$!
 # The window manager has taken over once it owns the screen's manager selection; a window mapped
 # before that would not be given the focus.
-for attempt in $(seq 400); do
+for attempt in $(seq 1200); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-    if [ "$attempt" -eq 400 ]; then
+    if [ "$attempt" -eq 1200 ]; then
         echo "with-desktop.sh: the window manager did not start" >&2
         exit 1
     fi
