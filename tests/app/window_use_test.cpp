@@ -61,11 +61,14 @@ TEST_F(WindowInUse, NothingMovesBetweenStatesOrWithTheDots) {
         EXPECT_EQ(scenePosition("deviceStatus").y(), statusY);
     };
     stopPolling();
+    // The dots alternate from poll to poll; a slow start may have polled before the stop.
     updater.checkForDevice();
-    const double threeDots = scenePosition("deviceStatus").x();
+    const QString oneCount = text("deviceStatus");
+    const double oneCountX = scenePosition("deviceStatus").x();
     updater.checkForDevice();
-    EXPECT_TRUE(text("deviceStatus").endsWith(QLatin1String("Detected..")));
-    EXPECT_EQ(scenePosition("deviceStatus").x(), threeDots);
+    EXPECT_TRUE(text("deviceStatus").startsWith(QLatin1String("DFU Device: Not Detected..")));
+    EXPECT_NE(text("deviceStatus"), oneCount);
+    EXPECT_EQ(scenePosition("deviceStatus").x(), oneCountX);
     expectInPlace("no file");
 
     sim::dfuse_config config = fast_tolvekstation();
