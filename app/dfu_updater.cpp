@@ -32,11 +32,6 @@ namespace {
 
 constexpr int POLL_INTERVAL_MS = 1000;
 
-// The previous poll found the device; read and written by the poll only.
-bool detected = false;
-// Picks two or three dots on every poll that finds nothing, so the user sees the search go on.
-bool dotToggle = false;
-
 using Vector = const char* const;
 Vector POLL_ABSENT[] = {"zimflash", "-d", "0483:df11", "-l"};
 Vector POLL_PRESENT[] = {"zimflash", "-d", "0483:df11", "-l", "-q"};
@@ -152,7 +147,7 @@ void DFUUpdater::checkForDevice() {
     if (refuseDuringUpdate("checkForDevice"))
         return;
     m_engineOutput.begin();
-    const int32_t result = detected ? callEngine(POLL_PRESENT) : callEngine(POLL_ABSENT);
+    const int32_t result = m_detected ? callEngine(POLL_PRESENT) : callEngine(POLL_ABSENT);
     reportPoll(result, m_engineOutput.take());
 }
 
@@ -160,7 +155,7 @@ void DFUUpdater::reportPoll(int32_t result, const EngineOutput::Capture& output)
     const engine_call_outcome& outcome = last_engine_call_outcome();
     if (!outcome.result_is_count) {
         // The result is a failure status, not a count: nothing is known about the device.
-        detected = false;
+        m_detected = false;
         m_info.takeDevices({});
         setDeviceStatus(tr("DFU Device: Cannot reach USB devices"));
         m_info.setDeviceHint(output.lastError);
@@ -172,20 +167,20 @@ void DFUUpdater::reportPoll(int32_t result, const EngineOutput::Capture& output)
         setDeviceStatus(devices > 1 ? tr("DFU Device: %1 TolvekStations detected").arg(devices)
                                     : QStringLiteral("DFU Device: Detected"));
         m_info.setDeviceHint({});
-        detected = true;
+        m_detected = true;
         return;
     }
     qDebug() << "checkForDevice: Not Detected";
-    detected = false;
+    m_detected = false;
     if (outcome.unopened_devices > 0) {
         setDeviceStatus(tr("DFU Device: Connected, but cannot be opened"));
         m_info.setDeviceHint(unopenedDeviceHint(outcome.last_open_error));
         return;
     }
-    setDeviceStatus(dotToggle ? QStringLiteral("DFU Device: Not Detected..")
-                              : QStringLiteral("DFU Device: Not Detected..."));
+    setDeviceStatus(m_dotToggle ? QStringLiteral("DFU Device: Not Detected..")
+                                : QStringLiteral("DFU Device: Not Detected..."));
     m_info.setDeviceHint({});
-    dotToggle = !dotToggle;
+    m_dotToggle = !m_dotToggle;
 }
 
 void DFUUpdater::updateFirmware(QString filePath, bool eraseAllMemory) {

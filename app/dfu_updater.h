@@ -51,6 +51,10 @@ class DFUUpdater : public QObject {
     void joinUpdateThread();
 
     QString m_deviceStatus;
+    // The previous poll found the device; read and written by the poll only.
+    bool m_detected = false;
+    // Picks two or three dots on every poll that finds nothing, so the user sees the search go on.
+    bool m_dotToggle = false;
     QTimer* m_pollTimer;
     UpdaterInfo m_info;
     EngineOutput m_engineOutput;

@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: MIT
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import "."
 
 // The device to update when several TolvekStations are connected, named as the controller names
 // them to the engine.
 Row {
     id: picker
-
-    property color textColor: "#ffffff"
-    property color baseColor: "#333333"
 
     spacing: 10
     visible: dfuUpdater.info.deviceCount > 1
@@ -16,7 +14,7 @@ Row {
     Label {
         text: qsTr("Device to update:")
         font.pixelSize: 16
-        color: picker.textColor
+        color: Colours.text
         anchors.verticalCenter: parent.verticalCenter
     }
 
@@ -28,12 +26,12 @@ Row {
         focusPolicy: Qt.TabFocus
         Accessible.name: qsTr("Device to update")
         // In the window's button colours: lighter under the pointer, darker while pressed.
-        palette.dark: picker.textColor
+        palette.dark: Colours.text
         background: Rectangle {
             implicitHeight: 40
-            color: combo.down ? Qt.darker(picker.baseColor, 1.6)
-                              : combo.hovered ? Qt.lighter(picker.baseColor, 1.4)
-                                              : picker.baseColor
+            color: combo.down ? Qt.darker(Colours.button, 1.6)
+                              : combo.hovered ? Qt.lighter(Colours.button, 1.4)
+                                              : Colours.button
             radius: 2
 
             FocusFrame {
@@ -44,7 +42,7 @@ Row {
             leftPadding: 10
             rightPadding: combo.indicator.width + combo.spacing
             text: combo.displayText
-            color: picker.textColor
+            color: Colours.text
             font.pixelSize: 16
             verticalAlignment: Text.AlignVCenter
             elide: Text.ElideRight

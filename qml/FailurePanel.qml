@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import "."
 
 // A failed update: what happened and what to do in plain words, the controller's failure text as
 // it is, where the device is now, and the engine's own messages behind "Details".
@@ -13,10 +14,6 @@ Column {
     property string details: ""
     property string deviceNote: ""
     property bool detailsShown: false
-    property color failureColor: "#ff6666"
-    property color textColor: "#ffffff"
-    property color hintColor: "#cccccc"
-    property color buttonColor: "#333333"
 
     spacing: 4
 
@@ -29,7 +26,7 @@ Column {
         horizontalAlignment: Text.AlignHCenter
         font.pixelSize: 17
         font.bold: true
-        color: panel.failureColor
+        color: Colours.failure
     }
 
     Label {
@@ -40,7 +37,7 @@ Column {
         wrapMode: Text.WordWrap
         horizontalAlignment: Text.AlignHCenter
         font.pixelSize: 14
-        color: panel.textColor
+        color: Colours.text
     }
 
     Label {
@@ -50,7 +47,7 @@ Column {
         wrapMode: Text.WordWrap
         horizontalAlignment: Text.AlignHCenter
         font.pixelSize: 16
-        color: panel.failureColor
+        color: Colours.failure
     }
 
     Label {
@@ -61,7 +58,7 @@ Column {
         wrapMode: Text.WordWrap
         horizontalAlignment: Text.AlignHCenter
         font.pixelSize: 14
-        color: panel.hintColor
+        color: Colours.hint
     }
 
     LinkButton {
@@ -71,7 +68,6 @@ Column {
         anchors.horizontalCenter: parent.horizontalCenter
         text: panel.detailsShown ? qsTr("Hide details") : qsTr("Details")
         lead: panel.detailsShown ? "\u25BE " : "\u25B8 "
-        textColor: panel.hintColor
         onClicked: panel.detailsShown = !panel.detailsShown
     }
 
@@ -89,8 +85,8 @@ Column {
         visible: panel.detailsShown
         onClosed: panel.detailsShown = false
         background: Rectangle {
-            color: "#222222"
-            border.color: panel.hintColor
+            color: Colours.panel
+            border.color: Colours.hint
             radius: 4
         }
 
@@ -102,7 +98,7 @@ Column {
                 text: qsTr("What the engine reported")
                 font.pixelSize: 16
                 font.bold: true
-                color: panel.textColor
+                color: Colours.text
             }
 
             Label {
@@ -112,15 +108,13 @@ Column {
                 wrapMode: Text.WrapAnywhere
                 font.family: "monospace"
                 font.pixelSize: 12
-                color: panel.textColor
+                color: Colours.text
             }
 
             ActionButton {
                 objectName: "closeDetailsButton"
                 text: qsTr("Close")
                 anchors.right: parent.right
-                baseColor: panel.buttonColor
-                textColor: panel.textColor
                 focus: true
                 onClicked: panel.detailsShown = false
             }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import "."
 
 // What the updater found in the chosen file before writing anything: a refusal, or doubts that
 // the user confirms before Start is offered.
@@ -11,10 +12,6 @@ Column {
     property string verdict: ""
     property string reasons: ""
     property alias confirmed: confirmBox.checked
-    property color refusalColor: "#ff6666"
-    property color warningColor: "#ffbf40"
-    property color textColor: "#ffffff"
-    property color hintColor: "#cccccc"
 
     spacing: 6
     visible: verdict === "refused" || verdict === "doubtful"
@@ -30,7 +27,7 @@ Column {
         wrapMode: Text.WordWrap
         horizontalAlignment: Text.AlignHCenter
         font.pixelSize: 14
-        color: panel.verdict === "refused" ? panel.refusalColor : panel.warningColor
+        color: panel.verdict === "refused" ? Colours.failure : Colours.warning
         text: (panel.verdict === "refused" ? qsTr("This file cannot be written.")
                                            : qsTr("Check this file before writing it."))
               + "\n" + panel.reasons
@@ -58,22 +55,22 @@ Column {
             x: confirmBox.leftPadding
             y: (confirmBox.height - height) / 2
             radius: 3
-            color: confirmBox.down ? "#202020" : "transparent"
+            color: confirmBox.down ? Colours.boxPressed : "transparent"
             border.width: 2
-            border.color: confirmBox.hovered ? "#ffffff" : panel.hintColor
+            border.color: confirmBox.hovered ? Colours.hovered : Colours.hint
 
             Text {
                 anchors.centerIn: parent
                 text: "\u2713"
                 visible: confirmBox.checked
-                color: panel.textColor
+                color: Colours.text
                 font.pixelSize: 16
                 font.bold: true
             }
         }
         contentItem: Text {
             text: confirmBox.text
-            color: panel.textColor
+            color: Colours.text
             font.pixelSize: 14
             leftPadding: confirmBox.indicator.width + confirmBox.spacing
             verticalAlignment: Text.AlignVCenter

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import "."
 
 // A link-like button: underlined text that brightens under the pointer and dims while pressed.
 // Reached with Tab; a click leaves the keyboard focus where it was, on the window's main button.
 Button {
     id: control
 
-    property color textColor: "#cccccc"
     // Drawn before the text, such as a disclosure triangle; not part of the name read out.
     property string lead: ""
 
@@ -24,8 +24,8 @@ Button {
     }
     contentItem: Text {
         text: control.lead + control.text
-        color: control.down ? Qt.darker(control.textColor, 1.4)
-                            : control.hovered ? "#ffffff" : control.textColor
+        color: control.down ? Qt.darker(Colours.hint, 1.4)
+                            : control.hovered ? Colours.hovered : Colours.hint
         font.underline: true
         font.pixelSize: 14
     }

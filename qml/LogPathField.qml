@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import "."
 
 // The update log's path where no program opens it: selected, so that it can be copied at once.
 TextField {
@@ -10,11 +11,11 @@ TextField {
     selectByMouse: true
     horizontalAlignment: TextInput.AlignHCenter
     font.pixelSize: 14
-    color: "#ffffff"
-    selectionColor: "#1e90ff"
+    color: Colours.text
+    selectionColor: Colours.accent
     background: Rectangle {
-        color: "#222222"
-        border.color: field.activeFocus ? "#1e90ff" : "#555555"
+        color: Colours.panel
+        border.color: field.activeFocus ? Colours.accent : Colours.panelBorder
         radius: 4
     }
     Accessible.role: Accessible.EditableText

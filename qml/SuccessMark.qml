@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import "."
 
 // What an ended update leaves the user: a mark that it worked and what to do next.
 Row {
@@ -10,14 +11,14 @@ Row {
         width: 36
         height: 36
         radius: 18
-        color: "#2e8b57"
+        color: Colours.success
         anchors.verticalCenter: parent.verticalCenter
         Accessible.ignored: true
 
         Text {
             anchors.centerIn: parent
             text: "\u2713"
-            color: "#ffffff"
+            color: Colours.text
             font.pixelSize: 24
             font.bold: true
         }
@@ -26,7 +27,7 @@ Row {
     Label {
         objectName: "nextStep"
         text: qsTr("Unplug the device and plug it in again")
-        color: "#ffffff"
+        color: Colours.text
         font.pixelSize: 18
         anchors.verticalCenter: parent.verticalCenter
     }

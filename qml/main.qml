@@ -3,6 +3,7 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Window 2.15
 import Qt.labs.platform 1.1 as Platform
+import "."
 
 ApplicationWindow {
     id: window
@@ -15,37 +16,44 @@ ApplicationWindow {
     title: qsTr("TolvekStation PRO Firmware Updater v%1").arg(Qt.application.version)
     color: backgroundColor
 
-    property color backgroundColor: "#000000"
-    property color foregroundColor: "#ffffff"
-    property color buttonColor: "#333333"
-    property color buttonTextColor: "#ffffff"
-    property color failureColor: "#ff6666"
-    property color hintColor: "#cccccc"
-    property color progressBarBackgroundColor: isUpdating || updateFailed ? "#444444" : "black"
-    property color progressBarColor: isUpdating ? "#1e90ff" : (updateFailed ? "#AA0000" : "black")
-    property bool isUpdating: false
-    property bool eraseAllMemory: false
-    property bool firmwareSelected: false
-    property bool updateComplete: false
-    property bool updateFailed: false
+    // The window's one state, from which everything it shows derives: "noFile", "fileChosen",
+    // "updating", "complete" or "failed". Inside the layout's items, name it window.state: an
+    // item's own state is another property.
+    property string state: "noFile"
+    readonly property bool isUpdating: state === "updating"
+    readonly property bool firmwareSelected: state !== "noFile"
+    readonly property bool updateComplete: state === "complete"
+    readonly property bool updateFailed: state === "failed"
     // The window's own status text while it has something to say; empty: the controller's.
-    property string windowStatus: ""
+    readonly property string windowStatus: isUpdating ? "Updating firmware..."
+                                         : updateComplete
+                                           ? "Update complete! Please power cycle your device."
+                                           : ""
+
+    property color backgroundColor: Colours.background
+    property color foregroundColor: Colours.text
+    property color buttonColor: Colours.button
+    property color buttonTextColor: Colours.buttonText
+    property color progressBarBackgroundColor: isUpdating || updateFailed ? Colours.barTrack
+                                                                          : Colours.background
+    property color progressBarColor: isUpdating ? Colours.accent
+                                                : updateFailed ? Colours.barFailed
+                                                               : Colours.background
+    property bool eraseAllMemory: false
+
     property string fileDescription: ""
-    property string failureText: ""
-    property string failureDetails: ""
     // What the check of the chosen file found: "writable", "doubtful" or "refused".
     property string fileVerdict: ""
     property string fileReasons: ""
-    // Start was pressed with no device detected, or while the controller was still busy.
-    property bool deviceNeeded: false
-    property bool startRefused: false
+    property string failureText: ""
+    property string failureDetails: ""
+    // Why the last Start did not begin an update: "noDevice", "busy" or empty.
+    property string startHeldBack: ""
     property bool devicePresent: dfuUpdater.info.deviceCount > 0
     property bool closeRefused: false
     property bool offerFileChange: !isUpdating && firmwareSelected && !updateComplete
     property bool offerLog: !isUpdating && (updateFailed || updateComplete)
                             && dfuUpdater.info.logFileUrl != ""
-    // Where nothing opens the log, its path is shown instead.
-    property bool logPathShown: false
 
     // The window never starts larger than the screen's free area, whatever the scale.
     Component.onCompleted: {
@@ -71,8 +79,8 @@ ApplicationWindow {
     onActiveChanged: {
         if (active)
             Qt.callLater(function() {
-                if (activeFocusItem === null && updateButton.visible)
-                    updateButton.forceActiveFocus()
+                if (activeFocusItem === null)
+                    actionBlock.focusButton()
             })
     }
 
@@ -107,12 +115,10 @@ ApplicationWindow {
                         (parent.height - 20) / Math.max(steadyHeight, height))
         width: parent.width * 0.8
         spacing: 20
-        readonly property real steadyHeight: logo.height + deviceStatus.height + progressBar.height
-                                             + progressLabel.height + progressLine.height
-                                             + Math.max(fileInfo.implicitHeight, successMark.height)
-                                             + updateButton.height
-                                             + changeFileButton.implicitHeight + eraseRow.height
-                                             + eraseNote.height + 9 * spacing
+        readonly property real steadyHeight: logo.height + statusBlock.statusHeight
+                                             + Math.max(fileBlock.descriptionHeight, statusBlock.markHeight)
+                                             + progressBlock.steadyHeight + actionBlock.steadyHeight
+                                             + eraseBlock.height + 5 * spacing
 
         Image {
             id: logo
@@ -125,111 +131,21 @@ ApplicationWindow {
             smooth: true
         }
 
-        Label {
-            id: deviceStatus
-            objectName: "deviceStatus"
-            text: windowStatus !== "" ? windowStatus : dfuUpdater.deviceStatus
-            font.pixelSize: 22
-            // Centred without its trailing dots, so that they never push the text sideways.
-            x: (parent.width - statusMetrics.advanceWidth) / 2
-            color: foregroundColor
-
-            TextMetrics {
-                id: statusMetrics
-                font: deviceStatus.font
-                text: deviceStatus.text.replace(/\.+$/, "")
-            }
-        }
-
-        SuccessMark {
-            id: successMark
-            objectName: "successMark"
-            anchors.horizontalCenter: parent.horizontalCenter
-            visible: updateComplete
-        }
-
-        Label {
-            id: deviceHint
-            objectName: "deviceHint"
-            text: dfuUpdater.info.deviceHint
-            visible: text !== "" && !isUpdating
+        StatusBlock {
+            id: statusBlock
             width: parent.width
-            wrapMode: Text.WordWrap
-            horizontalAlignment: Text.AlignHCenter
-            font.pixelSize: 14
-            color: hintColor
+            status: windowStatus !== "" ? windowStatus : dfuUpdater.deviceStatus
+            complete: updateComplete
+            updating: isUpdating
         }
 
-        DevicePicker {
-            anchors.horizontalCenter: parent.horizontalCenter
-            enabled: !isUpdating && !dfuUpdater.info.updateRunning
-            textColor: foregroundColor
-            baseColor: buttonColor
-        }
-
-        ProgressBar {
-            id: progressBar
-            objectName: "progressBar"
+        ProgressBlock {
+            id: progressBlock
             width: parent.width
-            height: 15
-            from: 0
-            to: 1
-            value: 0
-            // Screen readers read the share done from the name: a bar's value is not given to them.
-            Accessible.name: qsTr("Update progress: %1 %").arg(Math.round(value * 100))
-            background: Rectangle {
-                anchors.fill: parent
-                color: progressBarBackgroundColor
-                radius: 4
-            }
-            contentItem: Item {
-                Rectangle {
-                    anchors.left: parent.left
-                    anchors.bottom: parent.bottom
-                    height: progressBar.height
-                    width: progressBar.width * progressBar.value
-                    color: progressBarColor
-                    radius: 4
-                }
-            }
-        }
-
-        Label {
-            id: progressLabel
-            objectName: "progressLabel"
-            text: "0% completed (0 bytes)"
-            font.pixelSize: 16
-            anchors.horizontalCenter: parent.horizontalCenter
-            opacity: isUpdating || updateFailed ? 1 : 0
-            color: foregroundColor
-        }
-
-        // The whole update's line, and in its place once the update has been read back, the
-        // verdict: the read-back's own progress is the line's last phase.
-        Item {
-            width: parent.width
-            height: Math.max(progressLine.height, readBackLabel.visible ? readBackLabel.height : 0)
-
-            ProgressLine {
-                id: progressLine
-                objectName: "progressLine"
-                width: parent.width
-                progress: dfuUpdater.info.progress
-                opacity: isUpdating || updateFailed || progress.running ? 1 : 0
-                color: hintColor
-            }
-
-            Label {
-                id: readBackLabel
-                objectName: "readBackLabel"
-                text: dfuUpdater.info.readBackText
-                visible: updateComplete && text !== "" && progressLine.opacity === 0
-                width: parent.width
-                wrapMode: Text.WordWrap
-                horizontalAlignment: Text.AlignHCenter
-                font.pixelSize: 16
-                color: dfuUpdater.info.readBack === "verified" ? "#66dd66" : hintColor
-            }
+            barColor: progressBarColor
+            trackColor: progressBarBackgroundColor
+            reportShown: isUpdating || updateFailed
+            complete: updateComplete
         }
 
         FailurePanel {
@@ -244,102 +160,54 @@ ApplicationWindow {
             deviceNote: devicePresent
                         ? qsTr("The TolvekStation PRO is connected now: Try Again writes the same file.")
                         : qsTr("Waiting for the TolvekStation PRO in its boot loader...")
-            failureColor: window.failureColor
-            buttonColor: window.buttonColor
             // Closed, the details give the keyboard back to the main button, for Try Again.
             onDetailsShownChanged: {
-                if (!detailsShown && updateButton.visible)
-                    updateButton.forceActiveFocus()
+                if (!detailsShown)
+                    actionBlock.focusButton()
             }
-            textColor: foregroundColor
-            hintColor: window.hintColor
         }
 
-        Label {
-            id: closeWarning
+        HintLabel {
             objectName: "closeWarning"
             text: qsTr("An update is running. Closing now would leave the device half-written: "
                        + "please wait until it has ended.")
             visible: closeRefused && isUpdating
-            width: parent.width
-            wrapMode: Text.WordWrap
-            horizontalAlignment: Text.AlignHCenter
-            font.pixelSize: 14
-            color: failureColor
+            color: Colours.failure
         }
 
-        Label {
-            id: fileInfo
-            objectName: "fileInfo"
-            text: fileDescription
-            visible: firmwareSelected && !updateComplete
+        FileBlock {
+            id: fileBlock
             width: parent.width
-            elide: Text.ElideMiddle
-            horizontalAlignment: Text.AlignHCenter
-            font.pixelSize: 14
-            color: hintColor
-        }
-
-        FileCheckPanel {
-            id: fileCheck
-            objectName: "fileCheck"
-            width: parent.width
+            description: fileDescription
+            descriptionShown: firmwareSelected && !updateComplete
             verdict: fileVerdict
             reasons: fileReasons
-            refusalColor: failureColor
-            textColor: foregroundColor
-            hintColor: window.hintColor
-            // Locked with the file choice during an update.
-            enabled: !isUpdating
-        }
-
-        Label {
-            objectName: "startPrompt"
-            text: startRefused
-                  ? qsTr("The updater is still finishing the previous update. Start again in a moment.")
-                  : qsTr("Connect the TolvekStation PRO in its boot loader first: the update can start as soon as it is detected.")
+            locked: isUpdating
             // A failed update's panel says where the device is itself.
-            visible: !isUpdating && !updateFailed
-                     && (startRefused || (deviceNeeded && !devicePresent))
-            width: parent.width
-            wrapMode: Text.WordWrap
-            horizontalAlignment: Text.AlignHCenter
-            font.pixelSize: 14
-            color: hintColor
+            prompt: isUpdating || updateFailed ? ""
+                  : startHeldBack === "busy"
+                    ? qsTr("The updater is still finishing the previous update. Start again in a moment.")
+                    : startHeldBack === "noDevice" && !devicePresent
+                      ? qsTr("Connect the TolvekStation PRO in its boot loader first: the update can start as soon as it is detected.")
+                      : ""
         }
 
-        ActionButton {
-            id: updateButton
-            objectName: "updateButton"
-            width: parent.width * 0.6
-            height: 50
-            anchors.horizontalCenter: parent.horizontalCenter
-            visible: !isUpdating
+        ActionBlock {
+            id: actionBlock
+            width: parent.width
+            buttonShown: !isUpdating
             // Nothing starts while the controller still ends an update or reads it back, and a
             // doubtful file waits for the user's word.
-            enabled: !dfuUpdater.info.updateRunning
-                     && (updateComplete || updateFailed || !firmwareSelected
-                         || fileVerdict !== "doubtful" || fileCheck.confirmed)
-            opacity: enabled ? 1 : 0.4
-            baseColor: buttonColor
-            textColor: buttonTextColor
-            // Return always does the next step: the button holds the keyboard focus.
-            focus: true
-            onTextChanged: forceActiveFocus()
-            onVisibleChanged: {
-                if (visible)
-                    forceActiveFocus()
-            }
-            // Back from a confirmation or the end of a read-back, Return goes on at once.
-            onEnabledChanged: {
-                if (enabled && visible)
-                    forceActiveFocus()
-            }
-            text: updateComplete ? "Reset"
-                                 : updateFailed ? qsTr("Try Again")
-                                                : firmwareSelected ? "Start Firmware Update"
-                                                                   : "Locate firmware.bin"
-            onClicked: {
+            buttonEnabled: !dfuUpdater.info.updateRunning
+                           && (window.state !== "fileChosen" || fileVerdict !== "doubtful"
+                               || fileBlock.confirmed)
+            buttonText: updateComplete ? "Reset"
+                                       : updateFailed ? qsTr("Try Again")
+                                                      : firmwareSelected ? "Start Firmware Update"
+                                                                         : "Locate firmware.bin"
+            fileChangeOffered: offerFileChange
+            logOffered: offerLog
+            onButtonClicked: {
                 if (updateComplete) {
                     layout.resetUI()
                 } else if (updateFailed) {
@@ -350,114 +218,17 @@ ApplicationWindow {
                     fileDialog.open()
                 }
             }
+            onFileChangeAsked: fileDialog.open()
         }
 
-        // Holds the button's place while it is hidden, so that nothing below it moves.
-        Item {
-            width: 1
-            height: updateButton.height
-            visible: !updateButton.visible
-        }
-
-        // Keeps its height with no link in it, so that the switch below stays in place.
-        Row {
-            anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 20
-            // A column skips items of no size.
-            width: Math.max(implicitWidth, 1)
-            height: changeFileButton.implicitHeight
-
-            LinkButton {
-                id: changeFileButton
-                objectName: "changeFileButton"
-                text: qsTr("Choose another file")
-                visible: offerFileChange
-                textColor: hintColor
-                onClicked: fileDialog.open()
-            }
-
-            LinkButton {
-                id: openLogButton
-                objectName: "openLogButton"
-                text: qsTr("Open the update log")
-                visible: offerLog
-                textColor: hintColor
-                onClicked: {
-                    if (!Qt.openUrlExternally(dfuUpdater.info.logFileUrl))
-                        logPathShown = true
-                }
-            }
-        }
-
-        LogPathField {
-            objectName: "logPath"
+        EraseBlock {
+            id: eraseBlock
             width: parent.width
-            text: decodeURIComponent(dfuUpdater.info.logFileUrl.toString().replace(/^file:\/\//, ""))
-            visible: logPathShown && offerLog
-        }
-
-        Row {
-            id: eraseRow
-            anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 10
-
-            Label {
-                objectName: "eraseLabel"
-                text: "Erase all memory"
-                font.pixelSize: 18
-                color: foregroundColor
-                anchors.verticalCenter: parent.verticalCenter
+            locked: isUpdating
+            onSwitched: {
+                eraseAllMemory = on
+                console.log("Erase all memory: ", on)
             }
-
-            Switch {
-                id: eraseSwitch
-                objectName: "eraseSwitch"
-                checked: false
-                // Locked during an update; reached with Tab and changed with Space only, so that
-                // a click leaves Return on the main button.
-                enabled: !isUpdating
-                opacity: enabled ? 1 : 0.5
-                focusPolicy: Qt.TabFocus
-                Accessible.name: qsTr("Erase all memory")
-                indicator: Rectangle {
-                    implicitWidth: 60
-                    implicitHeight: 30
-                    x: eraseSwitch.leftPadding
-                    y: parent.height / 2 - height / 2
-                    radius: 15
-                    color: eraseSwitch.checked ? "#AA0000" : "#cccccc"
-
-                    Rectangle {
-                        width: parent.height - 4
-                        height: width
-                        radius: width / 2
-                        anchors.verticalCenter: parent.verticalCenter
-                        x: eraseSwitch.checked ? parent.width - width - 2 : 2
-                        color: "white"
-                    }
-
-                    FocusFrame {
-                        control: eraseSwitch
-                        radius: 19
-                    }
-                }
-                onCheckedChanged: {
-                    eraseAllMemory = checked
-                    console.log("Erase all memory: ", checked)
-                }
-            }
-        }
-
-        Label {
-            id: eraseNote
-            objectName: "eraseNote"
-            text: qsTr("The whole flash memory is erased first, which takes longer.")
-            width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.WordWrap
-            font.pixelSize: 14
-            color: hintColor
-            opacity: eraseAllMemory ? 1 : 0
         }
 
         Platform.FileDialog {
@@ -475,11 +246,11 @@ ApplicationWindow {
                 folder = file.toString().replace(/\/[^\/]*$/, "")
                 if (file != "") {
                     layout.clearFailure()
-                    fileCheck.confirmed = false
+                    fileBlock.confirmed = false
                     layout.takeFileCheck()
                     fileDescription = dfuUpdater.info.describeFile(file)
                     if (fileVerdict === "doubtful")
-                        fileCheck.askForConfirmation()
+                        fileBlock.askForConfirmation()
                     console.log("Firmware selected: " + file)
                 }
             }
@@ -489,14 +260,7 @@ ApplicationWindow {
             target: dfuUpdater
 
             function onProgressUpdated(desc, progress, bytes) {
-                progressBar.value = progress / 100
-                progressLabel.text = desc + ": " + progress + "% completed (" + bytes + " bytes)"
-                console.log(" " + desc + ": " + progress + "% (" + bytes + " bytes)")
-                if (desc.indexOf("Success flag written!") !== -1 && progress === 100) {
-                    windowStatus = "Update complete! Please power cycle your device."
-                    isUpdating = false
-                    updateComplete = true
-                }
+                layout.showReport(desc, progress, bytes)
             }
         }
 
@@ -506,18 +270,21 @@ ApplicationWindow {
             // The engine's result is the last word: a success report followed by a failure is a
             // failure, and a success without the report still completes.
             function onUpdateFinished(result, message, engineError) {
-                isUpdating = false
                 if (result === 0 && dfuUpdater.info.readBack !== "mismatch") {
-                    windowStatus = "Update complete! Please power cycle your device."
-                    updateComplete = true
+                    window.state = "complete"
                     return
                 }
-                updateComplete = false
-                updateFailed = true
-                windowStatus = ""
                 failureText = message
                 failureDetails = engineError
+                window.state = "failed"
             }
+        }
+
+        function showReport(desc, percent, bytes) {
+            progressBlock.show(desc, percent, bytes)
+            console.log(" " + desc + ": " + percent + "% (" + bytes + " bytes)")
+            if (desc.indexOf("Success flag written!") !== -1 && percent === 100)
+                window.state = "complete"
         }
 
         // A file that can never be written is not offered for Start.
@@ -525,7 +292,7 @@ ApplicationWindow {
             const check = dfuUpdater.info.checkFile(fileDialog.file)
             fileVerdict = check.verdict
             fileReasons = check.text
-            firmwareSelected = fileVerdict !== "refused"
+            window.state = fileVerdict === "refused" ? "noFile" : "fileChosen"
             return firmwareSelected
         }
 
@@ -535,7 +302,7 @@ ApplicationWindow {
             if (!takeFileCheck())
                 return
             if (!devicePresent) {
-                deviceNeeded = true
+                startHeldBack = "noDevice"
                 console.log("Start held back: no device detected")
                 return
             }
@@ -544,28 +311,25 @@ ApplicationWindow {
                 return
             }
             console.log("Sending firmware file: ", fileDialog.file)
-            windowStatus = "Updating firmware..."
             closeRefused = false
-            deviceNeeded = false
-            startRefused = false
-            isUpdating = true
+            startHeldBack = ""
+            window.state = "updating"
             dfuUpdater.updateFirmware(fileDialog.file, eraseAllMemory)
             if (!dfuUpdater.info.updateRunning) {
-                isUpdating = false
-                windowStatus = ""
+                window.state = "fileChosen"
                 refuseStart()
             }
         }
 
         function refuseStart() {
             console.log("Start refused: the controller is still busy")
-            startRefused = true
+            startHeldBack = "busy"
         }
 
         // The same file and erase choice again, once the device is there.
         function tryAgain() {
             if (!devicePresent) {
-                deviceNeeded = true
+                startHeldBack = "noDevice"
                 return
             }
             clearFailure()
@@ -573,34 +337,27 @@ ApplicationWindow {
         }
 
         function clearFailure() {
-            updateFailed = false
-            logPathShown = false
+            if (updateFailed)
+                window.state = "fileChosen"
             failureText = ""
             failureDetails = ""
             failurePanel.detailsShown = false
-            windowStatus = ""
-            progressBar.value = 0
-            progressLabel.text = "0% completed (0 bytes)"
+            actionBlock.logPathShown = false
+            progressBlock.clear()
         }
 
         function resetUI() {
-            windowStatus = ""
-            progressBar.value = 0
-            progressLabel.text = "0% completed (0 bytes)"
-            isUpdating = false
+            window.state = "noFile"
+            progressBlock.clear()
             eraseAllMemory = false
-            firmwareSelected = false
-            updateComplete = false
-            updateFailed = false
             failureText = ""
             failureDetails = ""
             fileDescription = ""
             fileVerdict = ""
             fileReasons = ""
-            deviceNeeded = false
-            startRefused = false
-            logPathShown = false
-            eraseSwitch.checked = false
+            startHeldBack = ""
+            actionBlock.logPathShown = false
+            eraseBlock.switchOff()
             console.log("UI reset to initial state")
         }
     }

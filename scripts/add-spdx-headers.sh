@@ -24,7 +24,7 @@ licence_line_for() {
     case "$1" in
     *.cpp | *.h | *.c | *.qml | *.js) line="// $LICENCE" ;;
     CMakeLists.txt | */CMakeLists.txt | *.cmake | *.sh | *.sh.in | *.rules | *.desktop | *.supp | \
-        .clang-format | .gitignore | .ci/*) line="# $LICENCE" ;;
+        .clang-format | .gitignore | qmldir | */qmldir | .ci/*) line="# $LICENCE" ;;
     *.xml | *.qrc | *.qrc.in) line="<!-- $LICENCE -->" ;;
     *.[1-8] | *.[1-8].in) line=".\\\" $LICENCE" ;;
     *) line="" ;;

@@ -52,7 +52,8 @@ class Desktop : public window_fixture {
         return file;
     }
 
-    // Runs xdotool and lets the window take what it sent.
+    // Runs xdotool and lets the window take what it sent. On a loaded machine the X server may pass
+    // it on later: what a key changes is waited for, not taken as done.
     void xdotool(const QStringList& arguments) {
         EXPECT_EQ(QProcess::execute(QStringLiteral("xdotool"), arguments), 0)
             << arguments.join(' ').toStdString();
@@ -138,7 +139,7 @@ class Desktop : public window_fixture {
         for (const char* control : order) {
             SCOPED_TRACE(control);
             key("Tab");
-            EXPECT_EQ(focusedName(), QString::fromLatin1(control));
+            EXPECT_TRUE(waitForFocus(control)) << focusedName().toStdString();
             EXPECT_TRUE(focusShown(control));
         }
     }
@@ -236,14 +237,16 @@ TEST_F(Desktop, TabReachesEveryControlTopToBottomWithItsFocusShown) {
     key("shift+Tab");
     for (const char* control : order) {
         SCOPED_TRACE(control);
-        EXPECT_EQ(focusedName(), QString::fromLatin1(control));
+        EXPECT_TRUE(waitForFocus(control)) << focusedName().toStdString();
         EXPECT_TRUE(focusShown(control));
         if (std::string(control) == "eraseSwitch") {
             screenPicture("switch-focused");
             key("Return");
             EXPECT_FALSE(item("eraseSwitch")->property("checked").toBool());
             key("space");
-            EXPECT_TRUE(item("eraseSwitch")->property("checked").toBool());
+            EXPECT_TRUE(
+                waitFor([this] { return item("eraseSwitch")->property("checked").toBool(); },
+                        POLL_TIMEOUT_MS));
         }
         key("Tab");
     }
@@ -260,12 +263,13 @@ TEST_F(Desktop, TheDevicePickerAndTheConfirmationJoinTheTabOrder) {
     updater.checkForDevice();
     image = raw_image(IMAGE_SIZE); // no vector table: the file is doubtful
     chooseFile(stored_in(folder, "doubtful.bin"));
-    EXPECT_EQ(focusedName(), QStringLiteral("confirmWarning"));
+    EXPECT_TRUE(waitForFocus("confirmWarning")) << focusedName().toStdString();
     EXPECT_TRUE(focusShown("confirmWarning"));
     screenPicture("confirmation-focused");
     key("space");
-    EXPECT_TRUE(item("confirmWarning")->property("checked").toBool());
-    EXPECT_EQ(focusedName(), QStringLiteral("updateButton"));
+    EXPECT_TRUE(waitFor([this] { return item("confirmWarning")->property("checked").toBool(); },
+                        POLL_TIMEOUT_MS));
+    EXPECT_TRUE(waitForFocus("updateButton")) << focusedName().toStdString();
 
     expectTabOrder(
         {"changeFileButton", "eraseSwitch", "devicePicker", "confirmWarning", "updateButton"});
@@ -286,14 +290,14 @@ TEST_F(Desktop, TheFailuresDetailsOpenWithReturnAndCloseWithEscape) {
     EXPECT_TRUE(waitForFocus("updateButton"));
 
     key("shift+Tab");
-    EXPECT_EQ(focusedName(), QStringLiteral("detailsButton"));
+    EXPECT_TRUE(waitForFocus("detailsButton")) << focusedName().toStdString();
     EXPECT_TRUE(focusShown("detailsButton"));
     key("Return");
-    EXPECT_TRUE(visible("failureDetails"));
+    EXPECT_TRUE(waitFor([this] { return visible("failureDetails"); }, POLL_TIMEOUT_MS));
     screenPicture("failure-details");
     key("Escape");
-    EXPECT_FALSE(visible("failureDetails"));
-    EXPECT_EQ(focusedName(), QStringLiteral("updateButton"));
+    EXPECT_TRUE(waitFor([this] { return !visible("failureDetails"); }, POLL_TIMEOUT_MS));
+    EXPECT_TRUE(waitForFocus("updateButton")) << focusedName().toStdString();
 
     expectTabOrder(
         {"changeFileButton", "openLogButton", "eraseSwitch", "detailsButton", "updateButton"});

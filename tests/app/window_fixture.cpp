@@ -12,6 +12,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -66,8 +67,17 @@ void window_fixture::click(const char* objectName) {
         ADD_FAILURE() << objectName << " is hidden: a user cannot click it";
         return;
     }
+    // A person clicks what the last frame shows: a change of state lays the window out anew only
+    // when the next frame is drawn.
+    showNextFrame();
     const QPointF middle(target->width() / 2, target->height() / 2);
     QTest::mouseClick(win, Qt::LeftButton, {}, target->mapToScene(middle).toPoint());
+}
+
+void window_fixture::showNextFrame() {
+    QSignalSpy drawn(win, &QQuickWindow::frameSwapped);
+    win->update();
+    drawn.wait(1000);
 }
 
 QString window_fixture::text(const char* objectName) const {
@@ -137,6 +147,7 @@ void window_fixture::runUpdate() {
 
 void window_fixture::expectState(const window_state& state) {
     SCOPED_TRACE(std::string("in state ") + state.name);
+    EXPECT_EQ(windowProperty("state").toString(), QString::fromLatin1(state.name));
     EXPECT_EQ(visible("updateButton"), state.button != nullptr);
     if (state.button) {
         EXPECT_EQ(text("updateButton"), QString::fromLatin1(state.button));

@@ -27,7 +27,7 @@ inline constexpr char UPDATE_COMPLETE[] = "Update complete! Please power cycle y
 // What the window shows in one of its states. A null status means the window has no text of its
 // own: the line shows the controller's device status.
 struct window_state {
-    const char* name;
+    const char* name;   // the window's state property
     const char* button; // null: hidden
     const char* status;
     const char* barColor;
@@ -40,8 +40,8 @@ struct window_state {
 
 // clang-format off
 //                                                button                   status                  bar        updating chosen shown  failure change
-inline const window_state NO_FILE{"no file",         "Locate firmware.bin",   nullptr,                "black",   false,   false, false, false,  false};
-inline const window_state FILE_CHOSEN{"file chosen", "Start Firmware Update", nullptr,                "black",   false,   true,  true,  false,  true};
+inline const window_state NO_FILE{"noFile",          "Locate firmware.bin",   nullptr,                "black",   false,   false, false, false,  false};
+inline const window_state FILE_CHOSEN{"fileChosen",  "Start Firmware Update", nullptr,                "black",   false,   true,  true,  false,  true};
 inline const window_state UPDATING{"updating",       nullptr,                 "Updating firmware...", "#1e90ff", true,    true,  true,  false,  false};
 inline const window_state COMPLETE{"complete",       "Reset",                 UPDATE_COMPLETE,        "black",   false,   true,  false, false,  false};
 inline const window_state FAILED{"failed",           "Try Again",             nullptr,                "#AA0000", false,   true,  true,  true,   true};
@@ -65,6 +65,8 @@ class window_fixture : public tolvekstation_fixture {
     QQuickItem* item(const char* objectName) const;
     // Clicks the middle of the named item with the mouse; the item must be visible.
     void click(const char* objectName);
+    // Waits until the window has drawn what it holds now, laid out anew.
+    void showNextFrame();
     QString text(const char* objectName) const;
     bool visible(const char* objectName) const;
     // A property of the window's root, such as isUpdating or progressBarColor.

@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: MIT
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import "."
+
+// What the user does next: the main button, named for the next step, and the links under it to
+// choose another file or read the update's log.
+Column {
+    id: block
+
+    property alias buttonText: updateButton.text
+    property bool buttonShown: true
+    property bool buttonEnabled: true
+    property bool fileChangeOffered: false
+    property bool logOffered: false
+    // Where nothing opens the log, its path is shown instead.
+    property bool logPathShown: false
+    readonly property real steadyHeight: updateButton.height + changeFileButton.implicitHeight
+                                         + spacing
+
+    signal buttonClicked
+    signal fileChangeAsked
+
+    spacing: 20
+
+    // Return always does the next step: the main button takes the keyboard back.
+    function focusButton() {
+        if (updateButton.visible)
+            updateButton.forceActiveFocus()
+    }
+
+    ActionButton {
+        id: updateButton
+        objectName: "updateButton"
+        width: parent.width * 0.6
+        height: 50
+        anchors.horizontalCenter: parent.horizontalCenter
+        visible: block.buttonShown
+        enabled: block.buttonEnabled
+        opacity: enabled ? 1 : 0.4
+        focus: true
+        onTextChanged: forceActiveFocus()
+        onVisibleChanged: {
+            if (visible)
+                forceActiveFocus()
+        }
+        // Back from a confirmation or the end of a read-back, Return goes on at once.
+        onEnabledChanged: {
+            if (enabled && visible)
+                forceActiveFocus()
+        }
+        onClicked: block.buttonClicked()
+    }
+
+    // Holds the button's place while it is hidden, so that nothing below it moves.
+    Item {
+        width: 1
+        height: updateButton.height
+        visible: !updateButton.visible
+    }
+
+    // Keeps its height with no link in it, so that the switch below stays in place.
+    Row {
+        anchors.horizontalCenter: parent.horizontalCenter
+        spacing: 20
+        // A column skips items of no size.
+        width: Math.max(implicitWidth, 1)
+        height: changeFileButton.implicitHeight
+
+        LinkButton {
+            id: changeFileButton
+            objectName: "changeFileButton"
+            text: qsTr("Choose another file")
+            visible: block.fileChangeOffered
+            onClicked: block.fileChangeAsked()
+        }
+
+        LinkButton {
+            objectName: "openLogButton"
+            text: qsTr("Open the update log")
+            visible: block.logOffered
+            onClicked: {
+                if (!Qt.openUrlExternally(dfuUpdater.info.logFileUrl))
+                    block.logPathShown = true
+            }
+        }
+    }
+
+    LogPathField {
+        objectName: "logPath"
+        width: parent.width
+        text: decodeURIComponent(dfuUpdater.info.logFileUrl.toString().replace(/^file:\/\//, ""))
+        visible: block.logPathShown && block.logOffered
+    }
+}

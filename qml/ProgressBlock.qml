@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: MIT
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import "."
+
+// The update's progress: the bar and the engine's own words for its last report, then the line
+// with the step, the share of the whole update and the time left, or in its place once the update
+// has been read back, the verdict.
+Column {
+    id: block
+
+    property color barColor
+    property color trackColor
+    // The last report stays readable while the update runs and after it failed.
+    property bool reportShown: false
+    property bool complete: false
+    readonly property real steadyHeight: progressBar.height + progressLabel.height
+                                         + progressLine.height + 2 * spacing
+
+    spacing: 20
+
+    function show(desc, progress, bytes) {
+        progressBar.value = progress / 100
+        progressLabel.text = desc + ": " + progress + "% completed (" + bytes + " bytes)"
+    }
+
+    function clear() {
+        progressBar.value = 0
+        progressLabel.text = "0% completed (0 bytes)"
+    }
+
+    ProgressBar {
+        id: progressBar
+        objectName: "progressBar"
+        width: parent.width
+        height: 15
+        from: 0
+        to: 1
+        value: 0
+        // Screen readers read the share done from the name: a bar's value is not given to them.
+        Accessible.name: qsTr("Update progress: %1 %").arg(Math.round(value * 100))
+        background: Rectangle {
+            anchors.fill: parent
+            color: block.trackColor
+            radius: 4
+        }
+        contentItem: Item {
+            Rectangle {
+                anchors.left: parent.left
+                anchors.bottom: parent.bottom
+                height: progressBar.height
+                width: progressBar.width * progressBar.value
+                color: block.barColor
+                radius: 4
+            }
+        }
+    }
+
+    Label {
+        id: progressLabel
+        objectName: "progressLabel"
+        text: "0% completed (0 bytes)"
+        font.pixelSize: 16
+        anchors.horizontalCenter: parent.horizontalCenter
+        opacity: block.reportShown ? 1 : 0
+        color: Colours.text
+    }
+
+    // The read-back's own progress is the line's last phase.
+    Item {
+        width: parent.width
+        height: Math.max(progressLine.height, readBackLabel.visible ? readBackLabel.height : 0)
+
+        ProgressLine {
+            id: progressLine
+            objectName: "progressLine"
+            width: parent.width
+            progress: dfuUpdater.info.progress
+            opacity: block.reportShown || progress.running ? 1 : 0
+            color: Colours.hint
+        }
+
+        Label {
+            id: readBackLabel
+            objectName: "readBackLabel"
+            text: dfuUpdater.info.readBackText
+            visible: block.complete && text !== "" && progressLine.opacity === 0
+            width: parent.width
+            wrapMode: Text.WordWrap
+            horizontalAlignment: Text.AlignHCenter
+            font.pixelSize: 16
+            color: dfuUpdater.info.readBack === "verified" ? Colours.verified : Colours.hint
+        }
+    }
+}
