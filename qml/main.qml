@@ -75,12 +75,13 @@ ApplicationWindow {
         }
     }
 
-    // Back from a dialog the window may have lost its focus item: Return goes to the main button.
+    // Back from a dialog the window may have lost its focus item, or left it on its own content:
+    // the keyboard goes to the next step.
     onActiveChanged: {
         if (active)
             Qt.callLater(function() {
-                if (activeFocusItem === null)
-                    actionBlock.focusButton()
+                if (activeFocusItem === null || activeFocusItem === contentItem)
+                    layout.focusNextStep()
             })
     }
 
@@ -249,8 +250,7 @@ ApplicationWindow {
                     fileBlock.confirmed = false
                     layout.takeFileCheck()
                     fileDescription = dfuUpdater.info.describeFile(file)
-                    if (fileVerdict === "doubtful")
-                        fileBlock.askForConfirmation()
+                    layout.focusNextStep()
                     console.log("Firmware selected: " + file)
                 }
             }
@@ -285,6 +285,15 @@ ApplicationWindow {
             console.log(" " + desc + ": " + percent + "% (" + bytes + " bytes)")
             if (desc.indexOf("Success flag written!") !== -1 && percent === 100)
                 window.state = "complete"
+        }
+
+        // The keyboard goes where the next step is: a doubtful file's confirmation while it waits
+        // for the user's word, else the main button.
+        function focusNextStep() {
+            if (window.state === "fileChosen" && fileVerdict === "doubtful" && !fileBlock.confirmed)
+                fileBlock.askForConfirmation()
+            else
+                actionBlock.focusButton()
         }
 
         // A file that can never be written is not offered for Start.

@@ -99,6 +99,16 @@ class Desktop : public window_fixture {
     bool waitForDialog() {
         return waitFor([this] { return shownDialog() != nullptr; }, POLL_TIMEOUT_MS);
     }
+    // Return on the main button opens the dialog; the path is typed and taken with Return.
+    void chooseInDialog(const std::string& file, const QString& picture = {}) {
+        key("Return");
+        ASSERT_TRUE(waitForDialog());
+        if (!picture.isEmpty())
+            screenPicture(picture);
+        type(file);
+        key("Return");
+        EXPECT_TRUE(waitFor([this] { return widgetsOnScreen().empty(); }, POLL_TIMEOUT_MS));
+    }
 
     // The whole screen, with whatever other windows are on it.
     void screenPicture(const QString& name) {
@@ -168,12 +178,7 @@ TEST_F(Desktop, TheKeyboardAloneRunsTheWholeUpdate) {
     EXPECT_EQ(focusedName(), QStringLiteral("updateButton"));
     screenPicture("1-no-file");
 
-    key("Return");
-    ASSERT_TRUE(waitForDialog());
-    screenPicture("2-dialog");
-    type(path);
-    key("Return");
-    EXPECT_TRUE(waitFor([this] { return widgetsOnScreen().empty(); }, POLL_TIMEOUT_MS));
+    chooseInDialog(path, QStringLiteral("2-dialog"));
     expectState(FILE_CHOSEN);
     EXPECT_TRUE(waitForFocus("updateButton"));
     screenPicture("3-file-chosen");
@@ -253,8 +258,8 @@ TEST_F(Desktop, TabReachesEveryControlTopToBottomWithItsFocusShown) {
 }
 
 // What the checks add joins the Tab order where it is shown: the device picker with two devices,
-// and a doubtful file's confirmation, which takes the keyboard so that Space gives it and Return
-// then starts.
+// and a doubtful file's confirmation, which takes the keyboard as the dialog closes, so that Space
+// gives it and Return then starts.
 TEST_F(Desktop, TheDevicePickerAndTheConfirmationJoinTheTabOrder) {
     sim::dfuse_config second = fast_tolvekstation();
     second.serial_number = "TS0002";
@@ -262,7 +267,7 @@ TEST_F(Desktop, TheDevicePickerAndTheConfirmationJoinTheTabOrder) {
     bus.plug<sim::dfuse_device>("1-6", second);
     updater.checkForDevice();
     image = raw_image(IMAGE_SIZE); // no vector table: the file is doubtful
-    chooseFile(stored_in(folder, "doubtful.bin"));
+    chooseInDialog(stored_in(folder, "doubtful.bin"));
     EXPECT_TRUE(waitForFocus("confirmWarning")) << focusedName().toStdString();
     EXPECT_TRUE(focusShown("confirmWarning"));
     screenPicture("confirmation-focused");
