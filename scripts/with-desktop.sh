@@ -16,10 +16,12 @@ display_file=$(mktemp)
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
 xvfb_pid=$!
 window_manager_pid=
+window_manager_log=$(mktemp)
 cleanup() {
     [ -n "$window_manager_pid" ] && kill "$window_manager_pid" 2>/dev/null || true
     kill "$xvfb_pid" 2>/dev/null || true
     wait 2>/dev/null || true
+    rm -f "$window_manager_log"
 }
 trap cleanup EXIT
 
@@ -33,14 +35,24 @@ for attempt in $(seq 1200); do
 done
 export DISPLAY=":$(head -n1 "$display_file")"
 rm -f "$display_file"
-openbox --sm-disable >/dev/null 2>&1 &
-window_manager_pid=$!
+start_window_manager() {
+    openbox --sm-disable >>"$window_manager_log" 2>&1 &
+    window_manager_pid=$!
+}
+start_window_manager
 # The window manager has taken over once it owns the screen's manager selection; a window mapped
-# before that would not be given the focus.
+# before that would not be given the focus. One that ended before that is started again, twice at
+# most; what it said goes with the failure.
+restarts=0
 for attempt in $(seq 1200); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    if ! kill -0 "$window_manager_pid" 2>/dev/null && [ "$restarts" -lt 2 ]; then
+        restarts=$((restarts + 1))
+        start_window_manager
+    fi
     if [ "$attempt" -eq 1200 ]; then
-        echo "with-desktop.sh: the window manager did not start" >&2
+        echo "with-desktop.sh: the window manager did not start; it said:" >&2
+        cat "$window_manager_log" >&2
         exit 1
     fi
     sleep 0.05
