@@ -34,11 +34,11 @@ ApplicationWindow {
     property color foregroundColor: Colours.text
     property color buttonColor: Colours.button
     property color buttonTextColor: Colours.buttonText
-    property color progressBarBackgroundColor: isUpdating || updateFailed ? Colours.barTrack
-                                                                          : Colours.background
-    property color progressBarColor: isUpdating ? Colours.accent
-                                                : updateFailed ? Colours.barFailed
-                                                               : Colours.background
+    readonly property color progressBarBackgroundColor: isUpdating || updateFailed
+                                                        ? Colours.barTrack : Colours.background
+    readonly property color progressBarColor: isUpdating ? Colours.accent
+                                              : updateFailed ? Colours.barFailed
+                                                             : Colours.background
     property bool eraseAllMemory: false
 
     property string fileDescription: ""
@@ -49,10 +49,10 @@ ApplicationWindow {
     property string failureDetails: ""
     // Why the last Start did not begin an update: "noDevice", "busy" or empty.
     property string startHeldBack: ""
-    property bool devicePresent: dfuUpdater.info.deviceCount > 0
+    readonly property bool devicePresent: dfuUpdater.info.deviceCount > 0
     property bool closeRefused: false
-    property bool offerFileChange: !isUpdating && firmwareSelected && !updateComplete
-    property bool offerLog: !isUpdating && (updateFailed || updateComplete)
+    readonly property bool offerFileChange: !isUpdating && firmwareSelected && !updateComplete
+    readonly property bool offerLog: !isUpdating && (updateFailed || updateComplete)
                             && dfuUpdater.info.logFileUrl != ""
 
     // The window never starts larger than the screen's free area, whatever the scale.
@@ -116,10 +116,11 @@ ApplicationWindow {
                         (parent.height - 20) / Math.max(steadyHeight, height))
         width: parent.width * 0.8
         spacing: 20
-        readonly property real steadyHeight: logo.height + statusBlock.statusHeight
-                                             + Math.max(fileBlock.descriptionHeight, statusBlock.markHeight)
-                                             + progressBlock.steadyHeight + actionBlock.steadyHeight
-                                             + eraseBlock.height + 5 * spacing
+        readonly property real steadyHeight:
+            logo.height + statusBlock.statusHeight
+            + Math.max(fileBlock.descriptionHeight, statusBlock.markHeight)
+            + progressBlock.steadyHeight + actionBlock.steadyHeight + eraseBlock.height
+            + 5 * spacing
 
         Image {
             id: logo
