@@ -7,6 +7,7 @@
 #include "app/firmware_check.h"
 #include "app/progress_bridge.h"
 #include "app/udev_rule_hint.h"
+#include "core/status.h"
 #include "dfu/progress.h"
 #include "engine/call_outcome.h"
 #include "engine/entry.h"
@@ -220,13 +221,13 @@ void DFUUpdater::updateFirmware(QString filePath, bool eraseAllMemory) {
 }
 
 void DFUUpdater::finishUpdate(const QStringList& arguments, int result) {
-    setDeviceStatus(result == 0
+    setDeviceStatus(result == STATUS_OK
                         ? QStringLiteral("Update success! Please power cycle your device.")
                         : failureText("Firmware programming failed with error code: ", result));
     joinUpdateThread();
     const EngineOutput::Capture output = m_engineOutput.take();
     m_info.setLogFileUrl(writeUpdateLog(arguments, result, output.text));
-    if (result == 0) {
+    if (result == STATUS_OK) {
         startReadBack();
         return;
     }
@@ -287,7 +288,8 @@ void DFUUpdater::endUpdate(int result, const QString& engineError) {
     forgetDeviceMatch();
     m_pollTimer->start(POLL_INTERVAL_MS);
     // A read-back that differs fails the update as the window shows it.
-    m_info.progress()->finish(result == 0 && m_info.readBack() != QLatin1String("mismatch"));
+    m_info.progress()->finish(result == STATUS_OK &&
+                              m_info.readBack() != QLatin1String("mismatch"));
     m_info.setUpdateRunning(false);
     Q_EMIT m_info.updateFinished(result, m_deviceStatus, engineError);
 }
@@ -303,8 +305,9 @@ void DFUUpdater::restartDevice() {
     if (refuseDuringUpdate("restartDevice"))
         return;
     const int32_t result = callEngineFor(m_info.deviceOptions(), RESTART);
-    setDeviceStatus(result == 0 ? QStringLiteral("Device restart successful!")
-                                : failureText("Device restart failed with error code: ", result));
+    setDeviceStatus(result == STATUS_OK
+                        ? QStringLiteral("Device restart successful!")
+                        : failureText("Device restart failed with error code: ", result));
 }
 
 void DFUUpdater::eraseAllMemory() {
@@ -314,7 +317,7 @@ void DFUUpdater::eraseAllMemory() {
         m_pollTimer->stop();
     setDeviceStatus(QStringLiteral("Erasing all memory..."));
     const int32_t result = callEngineFor(m_info.deviceOptions(), ERASE);
-    setDeviceStatus(result == 0
+    setDeviceStatus(result == STATUS_OK
                         ? QStringLiteral("Memory erase successful! You can now program the device.")
                         : failureText("Memory erase failed with error code: ", result));
     m_pollTimer->start(POLL_INTERVAL_MS);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/failure_words.h"
 
+#include "core/status.h"
+
 #include <QCoreApplication>
 #include <QObject>
 #include <QStringList>
@@ -13,10 +15,6 @@ struct FailureWordsText {
     const char* headline;
     const char* advice;
 };
-
-// Exit statuses of the engine that speak for themselves.
-constexpr int STATUS_BAD_FILE = 65;
-constexpr int STATUS_NO_INPUT_FILE = 66;
 
 enum class failure_kind {
     left_bus,
@@ -84,11 +82,12 @@ FailureWords wordsFor(failure_kind kind) {
             QCoreApplication::translate("FailureWords", text.advice)};
 }
 
+// Where the messages name no cause, the engine's status can.
 FailureWords fromStatus(int result) {
-    if (result == STATUS_BAD_FILE)
+    if (result == STATUS_DATA_ERROR)
         return {QObject::tr("The TolvekStation PRO cannot take this file."),
                 QObject::tr("Choose the firmware image made for it.")};
-    if (result == STATUS_NO_INPUT_FILE)
+    if (result == STATUS_NO_INPUT)
         return wordsFor(failure_kind::file);
     return {QObject::tr("The update did not finish."),
             QObject::tr("Click Try Again. The details below say what the device answered.")};

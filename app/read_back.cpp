@@ -4,6 +4,7 @@
 #include "app/engine_vector.h"
 #include "app/firmware_check.h"
 #include "core/fatal.h"
+#include "core/status.h"
 #include "dfu/firmware_file.h"
 #include "dfu/progress.h"
 
@@ -42,7 +43,7 @@ bool upload(uint32_t address, int length, const QString& path, const QStringList
                                               QStringLiteral("-U"),
                                               path};
     const int32_t result = callEngineWith(arguments);
-    if (result != 0) {
+    if (result != STATUS_OK) {
         qWarning() << "Read-back upload at" << Qt::hex << address << "ended with" << Qt::dec
                    << result;
         return false;

@@ -47,6 +47,10 @@ ApplicationWindow {
     property string fileReasons: ""
     property string failureText: ""
     property string failureDetails: ""
+    // A doubtful file waits for the user's word before Start is offered.
+    readonly property bool awaitingConfirmation: state === "fileChosen"
+                                                 && fileVerdict === "doubtful"
+                                                 && !fileBlock.confirmed
     // Why the last Start did not begin an update: "noDevice", "busy" or empty.
     property string startHeldBack: ""
     readonly property bool devicePresent: dfuUpdater.info.deviceCount > 0
@@ -198,11 +202,8 @@ ApplicationWindow {
             id: actionBlock
             width: parent.width
             buttonShown: !isUpdating
-            // Nothing starts while the controller still ends an update or reads it back, and a
-            // doubtful file waits for the user's word.
-            buttonEnabled: !dfuUpdater.info.updateRunning
-                           && (window.state !== "fileChosen" || fileVerdict !== "doubtful"
-                               || fileBlock.confirmed)
+            // Nothing starts while the controller still ends an update or reads it back.
+            buttonEnabled: !dfuUpdater.info.updateRunning && !awaitingConfirmation
             buttonText: updateComplete ? "Reset"
                                        : updateFailed ? qsTr("Try Again")
                                                       : firmwareSelected ? "Start Firmware Update"
@@ -291,7 +292,7 @@ ApplicationWindow {
         // The keyboard goes where the next step is: a doubtful file's confirmation while it waits
         // for the user's word, else the main button.
         function focusNextStep() {
-            if (window.state === "fileChosen" && fileVerdict === "doubtful" && !fileBlock.confirmed)
+            if (awaitingConfirmation)
                 fileBlock.askForConfirmation()
             else
                 actionBlock.focusButton()
