@@ -34,7 +34,7 @@ bool wait_for_block_taken(const dfu_interface& dif, dfu_status_report& status) {
             report_busy_limit(status.bState);
             return false;
         }
-        deadline.sleep_within(status.bwPollTimeout);
+        deadline.sleep_within(std::max(status.bwPollTimeout, MIN_POLL_INTERVAL_MS));
         if (verbose >= 2)
             print_err("Poll timeout %i ms\n", static_cast<int>(status.bwPollTimeout));
         get_status_during_download(dif, status);

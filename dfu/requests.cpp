@@ -5,8 +5,10 @@
 #include "core/fatal.h"
 #include "core/little_endian.h"
 #include "core/status.h"
+#include "dfu/busy_limit.h"
 #include "usb/quirks.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace {
@@ -145,7 +147,8 @@ int dfu_abort_to_idle(const dfu_interface& record) {
         fail_abort_to_idle("Error during abort get_status");
     if (result != DFU_STATUS_REPLY_SIZE || status.bState != STATE_DFU_IDLE)
         fail_abort_to_idle("Failed to enter idle state on abort");
-    dfu_sleep_ms(status.bwPollTimeout);
+    // Up to 4.6 hours of poll timeout would otherwise hold every call that aborts.
+    dfu_sleep_ms(static_cast<uint32_t>(std::min<int64_t>(status.bwPollTimeout, BUSY_LIMIT_MS)));
     return result;
 }
 

@@ -158,8 +158,9 @@ int poll_command(const dfu_interface& dif, int command) {
             report_busy_limit(status.bState);
             end_engine_call(STATUS_IO_ERROR);
         }
-        // Setting the address pointer takes no time worth waiting for.
-        if (command != SET_ADDRESS)
+        // Setting the address pointer takes no time worth waiting for, unless the device
+        // asks for some.
+        if (command != SET_ADDRESS || wait_ms != 0)
             pause_before_next_poll(deadline, wait_ms);
     }
 }

@@ -187,6 +187,8 @@ void write_pages(const dfu_interface& dif, const element& e, uint32_t transfer_s
 } // namespace
 
 void check_element_end_writeable(const dfu_interface& dif, uint32_t address, uint32_t length) {
+    if (length == 0)
+        return;
     const uint32_t last_address = address + length - 1;
     check_writeable(find_segment(dif.memory_layout.get(), last_address),
                     "Last page at 0x%08x is not writeable", last_address);
@@ -200,6 +202,9 @@ int write_dfuse_element(const dfu_interface& dif, uint32_t address, uint32_t len
 
 int write_checked_element(const dfu_interface& dif, uint32_t address, uint32_t length,
                           const uint8_t* data, int transfer_size, element_checks checks) {
+    // An empty element has no last page to check, erase or write.
+    if (length == 0)
+        return 0;
     element e{address,
               length,
               data,

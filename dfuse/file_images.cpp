@@ -9,6 +9,7 @@
 #include "dfuse/element.h"
 #include "dfuse/option_string.h"
 #include "dfuse/page_erase.h"
+#include "dfuse/written_memory.h"
 
 #include <cstring>
 #include <utility>
@@ -32,11 +33,19 @@ class payload_reader {
 
     // The next `length` bytes; a file that does not hold them is corrupt.
     const uint8_t* take(size_t length) {
-        if (length > left_) {
+        const uint8_t* const taken = try_take(length);
+        if (!taken) {
             print_err("Corrupt DfuSe file: Cannot read %lld bytes from %lld bytes\n",
                       static_cast<long long>(length), static_cast<long long>(left_));
             end_engine_call(STATUS_NO_INPUT);
         }
+        return taken;
+    }
+
+    // The next `length` bytes, or null when the file does not hold them.
+    const uint8_t* try_take(size_t length) {
+        if (length > left_)
+            return nullptr;
         const uint8_t* const taken = data_;
         data_ += length;
         left_ -= length;
@@ -146,9 +155,10 @@ void select_alternate_setting(const dfu_interface& record) {
     }
 }
 
-// A page that an earlier image of the file was written into keeps its data.
+// A page that an earlier image of the file was written into keeps its data; an empty element
+// has no page.
 void erase_first_page(const dfu_interface& record, const element_ref& e) {
-    if (!page_holds_written_memory(record, e.address))
+    if (e.size != 0 && !page_holds_written_memory(record, e.address))
         send_dfuse_command(record, e.address, ERASE_PAGE);
 }
 
@@ -193,12 +203,34 @@ int write_next_image(payload_reader& reader, dfu_interface& list, int transfer_s
     return 0;
 }
 
+// Notes every element of the file as planned, read ahead without a word: skip-unchanged may leave
+// an element in place only where no other element shares its pages. A file that ends early
+// gives what it holds; the writing pass says what is wrong with it.
+void plan_file_elements(payload_reader reader) {
+    const uint8_t* const prefix = reader.try_take(FILE_PREFIX_SIZE);
+    if (!prefix)
+        return;
+    for (uint8_t image = 0; image < prefix[10]; ++image) {
+        const uint8_t* const target = reader.try_take(TARGET_PREFIX_SIZE);
+        if (!target)
+            return;
+        const uint32_t count = read_le32(target + 270);
+        for (uint32_t e = 0; e < count; ++e) {
+            const uint8_t* const header = reader.try_take(ELEMENT_HEADER_SIZE);
+            if (!header || !reader.try_take(read_le32(header + 4)))
+                return;
+            note_planned_memory(read_le32(header), read_le32(header + 4));
+        }
+    }
+}
+
 } // namespace
 
 int write_dfuse_file_images(dfu_interface& list, int transfer_size, const firmware_file& file) {
     payload_reader reader(
         file.data.get() + file.prefix_length,
         static_cast<size_t>(file.total_size - file.prefix_length - file.suffix_length));
+    plan_file_elements(reader);
     uint8_t images = 0;
     read_file_prefix(reader, images);
     for (int image = 1; image <= images; ++image) {

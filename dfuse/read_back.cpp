@@ -30,6 +30,12 @@ int fail_short_block(uint32_t address, int count, uint32_t asked) {
     return READ_BACK_SHORT;
 }
 
+// The device finds block n at the address pointer plus (n - 2) times its own transfer size:
+// blocks of another size are each read after the address pointer is set to them.
+bool blocks_follow_device_steps(const dfu_interface& dif, uint32_t block_size) {
+    return dif.func_descriptor.wTransferSize == block_size;
+}
+
 } // namespace
 
 bool can_read_back(const dfu_interface& dif) {
@@ -39,13 +45,15 @@ bool can_read_back(const dfu_interface& dif) {
 int read_dfuse_memory(const dfu_interface& dif, uint32_t address, uint32_t length,
                       int transfer_size, const read_back_consumer& consume) {
     const auto block_size = static_cast<uint32_t>(transfer_size);
+    const uint32_t last_block = blocks_follow_device_steps(dif, block_size)
+                                    ? LAST_BLOCK_NUMBER
+                                    : static_cast<uint32_t>(DFUSE_DATA_BLOCK);
     const auto buffer = dfu_malloc(block_size);
     uint32_t done = 0;
     while (done < length) {
         send_dfuse_command(dif, address + done, SET_ADDRESS);
         dfu_abort_to_idle(dif);
-        for (uint32_t block = DFUSE_DATA_BLOCK; block <= LAST_BLOCK_NUMBER && done < length;
-             ++block) {
+        for (uint32_t block = DFUSE_DATA_BLOCK; block <= last_block && done < length; ++block) {
             const uint32_t asked = std::min(block_size, length - done);
             const int count =
                 dfu_upload(dif.handle.get(), dif.interface_number, static_cast<uint16_t>(asked),

@@ -17,6 +17,7 @@ namespace {
 
 constexpr uint32_t FLAG_REPORT_DELAY_MS = 2000;
 constexpr int FLAG_TRANSFER_SIZE = 4;
+constexpr uint32_t FLAG_LENGTH = 4;
 
 // The page that the success flag's own write erases (or, after a mass erase, programs).
 struct address_range {
@@ -66,6 +67,18 @@ void report_flag_written() {
     report_flag_phase("Success flag written!", 100, 100);
 }
 
+// An old flag that cannot be erased (also not by a mass erase, which clears only erasable
+// memory) would mark a half-written image as good; a flag that cannot be written would fail only
+// after the whole image was. Both are refused before anything is erased, in either order.
+void refuse_flag_that_cannot_be_replaced(const dfu_interface& dif) {
+    const memory_segment* segment = find_segment(dif.memory_layout.get(), FLAG_PAGE_ADDRESS);
+    if (!segment || !(segment->access & SEGMENT_ERASABLE)) {
+        print_err("Page at 0x%08x can not be erased\n", FLAG_PAGE_ADDRESS);
+        end_engine_call(STATUS_USAGE);
+    }
+    check_element_end_writeable(dif, FLAG_PAGE_ADDRESS, FLAG_LENGTH);
+}
+
 } // namespace
 
 // An image that the success flag would then mark as good must lie wholly outside the flag page:
@@ -95,6 +108,7 @@ void refuse_image_that_cannot_run(const dfu_interface& dif, const raw_image& ima
                   static_cast<uint32_t>(flag.begin));
         end_engine_call(STATUS_DATA_ERROR);
     }
+    refuse_flag_that_cannot_be_replaced(dif);
 }
 
 int32_t write_image_and_success_flag(const dfu_interface& dif, int transfer_size,
@@ -116,7 +130,7 @@ int32_t write_image_and_success_flag(const dfu_interface& dif, int transfer_size
     print_out("File downloaded successfully\n");
     report_flag_phase("Writing success flag: ", 1, 100);
 
-    uint8_t flag[4];
+    uint8_t flag[FLAG_LENGTH];
     write_le32(flag, SUCCESS_FLAG_VALUE);
     const int flag_result =
         write_checked_element(dif, FLAG_PAGE_ADDRESS, sizeof flag, flag, FLAG_TRANSFER_SIZE,

@@ -25,7 +25,8 @@ struct raw_image {
 // Returns when the image may be written. Before anything is erased it ends the engine call with
 // STATUS_DATA_ERROR for an empty image, one that runs past the end of the address space or one
 // that reaches into the flag page, and (without force) with STATUS_USAGE for one whose last byte
-// lies outside writeable memory.
+// lies outside writeable memory; and with STATUS_USAGE when the layout does not let the flag
+// page be erased or (without force) its flag be written.
 void refuse_image_that_cannot_run(const dfu_interface& dif, const raw_image& image);
 
 // Erases the flag page (in the standard order; the reverse order's element write does it itself),

@@ -5,6 +5,7 @@
 #include "dfuse/memory_layout.h"
 #include "dfuse/page_erase.h"
 #include "dfuse/read_back.h"
+#include "dfuse/written_memory.h"
 
 #include <algorithm>
 
@@ -111,6 +112,11 @@ bool find_unchanged_steps(const dfu_interface& dif, uint32_t address, uint32_t l
                 pages[page].unchanged = false;
         }
     };
+    // A page shared with another element of this call is erased and rewritten whole by whichever
+    // of them comes first, so none of them can be left in place there.
+    for (device_page& shared : pages)
+        if (holds_other_planned_memory(shared.begin, shared.end, address, length))
+            shared.unchanged = false;
     const auto first = static_cast<uint32_t>(pages.front().begin);
     const auto span = static_cast<uint32_t>(pages.back().end - pages.front().begin);
     if (read_dfuse_memory(dif, first, span, transfer_size, compare) != 0)

@@ -284,9 +284,10 @@ TEST_F(DfuseCommands, EachBusyReportSleepsItsPollTimeout) {
                               joined(erase, block)));
 }
 
-// The simulated device reports 0 ms for the address pointer; a device whose every report counts as
-// 5 ms (a short-poll quirk) shows that SET_ADDRESS does not sleep even for a non-zero poll timeout.
-TEST_F(DfuseCommands, SetAddressNeverSleeps) {
+// The simulated device reports 0 ms for the address pointer, which is never slept; a device whose
+// every report counts as 5 ms (a short-poll quirk) is given that pause before each status request
+// of the address pointer too, as for every other command, instead of being asked at once.
+TEST_F(DfuseCommands, SetAddressSleepsThePollTimeoutItIsGiven) {
     sim::dfuse_config config = sim::tolvekstation();
     config.vendor_id = 0x0763;
     config.dfu_product_id = config.runtime_product_id = 0x2806;
@@ -303,9 +304,8 @@ TEST_F(DfuseCommands, SetAddressNeverSleeps) {
         << call.err;
     EXPECT_EQ(polls_after_each(class_requests(device), "SET_ADDRESS"), (std::vector<size_t>{4, 4}));
     // One sleep after the run's status check and one after the abort; three per busy report of
-    // the three erases (the flag page first) and the two blocks, none for the two address
-    // pointers.
-    EXPECT_EQ(waits(), repeated(5, 1 + 5 * 3 + 1));
+    // the three erases (the flag page first), the two address pointers and the two blocks.
+    EXPECT_EQ(waits(), repeated(5, 1 + 7 * 3 + 1));
 }
 
 TEST_F(DfuseCommands, FailedStatusRequestsOfACommandEndTheCall) {
@@ -414,8 +414,8 @@ TEST_F(DfuseCommands, ThreeStalledStatusRequestsAreAbsorbed) {
     const case_row cases[] = {
         // The first wait of a command is 10 ms; a stall keeps it.
         {"mass erase", mass_erase_call(), "MASS_ERASE", 3, command_stall, {10, 10, 10, 40}},
-        // Its first report makes the address pointer's wait 0, after which a stall would end it.
-        {"address pointer", download, "SET_ADDRESS", 1, command_stall, {20, 20, 5, 20, 5}},
+        // The stalled first report keeps the address pointer's first wait of 10 ms.
+        {"address pointer", download, "SET_ADDRESS", 1, command_stall, {20, 20, 10, 5, 20, 5}},
         // No sleep follows a block's stall: flag page erase, page erase, block, flag page erase,
         // flag block.
         {"data block", download, "BLOCK", 3, block_stall, {20, 20, 5, 20, 5}},

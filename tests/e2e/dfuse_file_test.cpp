@@ -574,48 +574,115 @@ TEST_F(DfuSeFile, RefusesBadFilesBeforeTouchingTheDevice) {
     }
 }
 
-// Elements that share a device page keep each other's data: a page that holds bytes written
-// earlier in the call is never erased again, whether the flag page's erase in reverse order made
-// the engine forget it or a sector holds several 2 KiB steps.
-TEST_F(DfuSeFile, ElementsThatShareAPageAreAllKept) {
-    struct case_row {
-        const char* what;
-        const char* layout;
+// What writing `elements` in full leaves in a region of `page`-byte pages: every page that an
+// element touches erased once, before the first element is written into it, then every element
+// in place. In reverse order every element's write first erases the flag page.
+bytes full_write(bytes region, uint32_t region_start, uint32_t page,
+                 const std::vector<element>& elements, bool reverse) {
+    const auto erase_pages = [&](uint32_t first, uint32_t last) {
+        const size_t begin = (first - region_start) / page * page;
+        const size_t end = (last - region_start) / page * page + page;
+        std::fill(region.begin() + static_cast<std::ptrdiff_t>(begin),
+                  region.begin() + static_cast<std::ptrdiff_t>(end), uint8_t{0xff});
+    };
+    if (reverse)
+        erase_pages(FLAG_ADDRESS, FLAG_ADDRESS);
+    for (const element& e : elements)
+        if (!e.data.empty())
+            erase_pages(e.address, e.address + static_cast<uint32_t>(e.data.size()) - 1);
+    for (const element& e : elements)
+        std::copy(e.data.begin(), e.data.end(),
+                  region.begin() + static_cast<std::ptrdiff_t>(e.address - region_start));
+    return region;
+}
+
+// Elements that share a device page leave what writing them in full leaves, whatever the page
+// size, the order and the modifiers: the first element written into a page erases it, no later
+// one erases it again, and skip-unchanged leaves no element in place in a page that another
+// element is written into. The device starts with the first element already in place, so that
+// skip-unchanged finds it unchanged.
+TEST_F(DfuSeFile, ElementsThatShareAPageLeaveWhatWritingThemInFullLeaves) {
+    struct layout {
+        const char* name;
         uint32_t page;
-        std::vector<std::string> extra;
-        uint32_t second_address;
     };
-    const char* const sectors = "@Internal Flash  /0x08000000/32*016Kg";
-    const case_row cases[] = {
-        {"2 KiB pages, reverse order",
-         "@Internal Flash  /0x08000000/256*002Kg",
-         PAGE,
-         {"-s", ":reverse-erase"},
-         FLASH_START + 0x100},
-        {"16 KiB sectors, standard order", sectors, 16384, {}, FLASH_START + 0x900},
-        {"16 KiB sectors, reverse order",
-         sectors,
-         16384,
-         {"-s", ":reverse-erase"},
-         FLASH_START + 0x900},
+    const layout layouts[] = {{"@Internal Flash  /0x08000000/256*002Kg", PAGE},
+                              {"@Internal Flash  /0x08000000/32*016Kg", 16384}};
+    struct shape {
+        const char* what;
+        std::vector<element> (*elements)(uint32_t page);
     };
-    for (const case_row& row : cases) {
-        SCOPED_TRACE(row.what);
-        sim::dfuse_config config = sim::tolvekstation();
-        config.alternate_names[0] = row.layout;
-        config.regions[0].page_size = row.page;
-        sim::dfuse_device& device = plug(config);
-        const std::vector<element> elements{{FLASH_START, raw_image(0x100)},
-                                            {row.second_address, raw_image(0x80)}};
+    const shape shapes[] = {
+        {"two in one page",
+         [](uint32_t page) {
+             return std::vector<element>{{FLASH_START + 2 * page, raw_image(0x100)},
+                                         {FLASH_START + 2 * page + page / 2, raw_image(0x80)}};
+         }},
+        {"neither at its page's start, another page between",
+         [](uint32_t page) {
+             return std::vector<element>{{FLASH_START + 2 * page + 0x100, raw_image(0x100)},
+                                         {FLASH_START + 5 * page, raw_image(0x40)},
+                                         {FLASH_START + 2 * page + 0x300, raw_image(0x100)}};
+         }},
+        {"the first one byte into the page of the last",
+         [](uint32_t page) {
+             return std::vector<element>{{FLASH_START + 2 * page - 0x100, raw_image(0x101)},
+                                         {FLASH_START + 5 * page, raw_image(0x40)},
+                                         {FLASH_START + 2 * page + 0x200, raw_image(0x40)}};
+         }},
+    };
+    const char* const modifier_sets[] = {"", ":verify", ":skip-unchanged",
+                                         ":skip-unchanged:verify"};
+    for (const layout& l : layouts) {
+        for (const shape& sh : shapes) {
+            for (const bool reverse : {false, true}) {
+                for (const char* modifiers : modifier_sets) {
+                    SCOPED_TRACE(std::string(l.name) + ", " + sh.what +
+                                 (reverse ? ", reverse order" : ", standard order") + modifiers);
+                    sim::dfuse_config config = sim::tolvekstation();
+                    config.alternate_names[0] = l.name;
+                    config.regions[0].page_size = l.page;
+                    sim::dfuse_device& device = plug(config);
+                    const std::vector<element> elements = sh.elements(l.page);
+                    const bytes prepared =
+                        full_write(device.flash(), FLASH_START, l.page, {elements[0]}, false);
+                    device.set_flash(prepared);
+                    const std::string options =
+                        std::string(reverse ? ":reverse-erase" : "") + modifiers;
+                    std::vector<std::string> arguments{"-a", "0"};
+                    if (!options.empty())
+                        arguments.insert(arguments.end(), {"-s", options});
+
+                    const engine_result call =
+                        download(dfuse_payload({image_for(0, elements)}), arguments);
+
+                    ASSERT_EQ(call.result, 0) << call.err;
+                    EXPECT_TRUE(device.flash() ==
+                                full_write(prepared, FLASH_START, l.page, elements, reverse));
+                }
+            }
+        }
+    }
+}
+
+// An empty element writes nothing, also at the start of a segment, where its "last byte" would
+// lie before the segment.
+TEST_F(DfuSeFile, AnEmptyElementWritesNothing) {
+    for (const char* options : {"", ":reverse-erase", ":skip-unchanged"}) {
+        SCOPED_TRACE(options);
+        sim::dfuse_device& device = plug();
+        const bytes flash_before = device.flash();
+        const std::vector<element> elements{{FLASH_START, {}}, {FLASH_START + PAGE, raw_image(64)}};
         std::vector<std::string> arguments{"-a", "0"};
-        arguments.insert(arguments.end(), row.extra.begin(), row.extra.end());
+        if (*options)
+            arguments.insert(arguments.end(), {"-s", options});
 
         const engine_result call = download(dfuse_payload({image_for(0, elements)}), arguments);
 
         ASSERT_EQ(call.result, 0) << call.err;
-        const bytes flash = device.flash();
-        EXPECT_TRUE(slice(flash, 0, 0x100) == elements[0].data);
-        EXPECT_TRUE(slice(flash, row.second_address - FLASH_START, 0x80) == elements[1].data);
+        const bool reverse = std::string(options) == ":reverse-erase";
+        EXPECT_TRUE(device.flash() ==
+                    full_write(flash_before, FLASH_START, PAGE, elements, reverse));
     }
 }
 

@@ -286,7 +286,9 @@ control_result dfuse_device::upload(const setup_packet& setup) {
             return stall();
         }
         const uint32_t offset = address - r->layout.start;
-        const uint32_t count = std::min<uint32_t>(setup.length, r->layout.size - offset);
+        uint32_t count = std::min<uint32_t>(setup.length, r->layout.size - offset);
+        if (++upload_blocks_ == dfuse_.short_upload_block)
+            count /= 2;
         const auto at = r->content.begin() + offset;
         block.assign(at, at + count);
     }
@@ -321,7 +323,7 @@ control_result dfuse_device::get_status() {
     case phase::none:
         break;
     }
-    return status_reply(0);
+    return status_reply(dfuse_.idle_poll_timeout_ms);
 }
 
 // A reset reboots the device: the address pointer and any operation in progress are gone.

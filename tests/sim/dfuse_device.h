@@ -53,6 +53,8 @@ struct dfuse_config : dfu_config {
     uint32_t mass_erase_ms = 40; // also READ_UNPROTECT; a host takes exactly 100 ms as a
                                  // 35-second mass erase, so keep clear of it
     uint32_t program_ms = 5;     // per data block
+    // bwPollTimeout of the status answers outside an operation (dfuIDLE after an abort, say).
+    uint32_t idle_poll_timeout_ms = 0;
     // dfuDNBUSY answers per operation, each with the operation's poll timeout (0 counts as 1;
     // UINT32_MAX: busy for ever, a device stuck in its operation).
     uint32_t busy_answers = 1;
@@ -77,6 +79,9 @@ struct dfuse_config : dfu_config {
     // (no byte when the block is shorter), and its status reports success all the same.
     std::optional<uint32_t> corrupted_data_block;
     uint32_t corrupted_byte_offset = 0;
+    // That memory upload block (wValue >= 2) returns only the first half of what it was asked,
+    // as a device that cuts a read short, and the upload ends as after any short block.
+    std::optional<uint32_t> short_upload_block;
     // Read-protected ranges: an upload block that touches one stalls into dfuERROR with errVENDOR,
     // as a boot loader with read-out protection does; erasing and writing work as elsewhere.
     std::vector<dfuse_range> read_protected;
@@ -199,6 +204,7 @@ class dfuse_device : public dfu_device {
     uint32_t busy_left_ = 0;
     bool unprotecting_ = false;
     uint32_t data_blocks_ = 0;
+    uint32_t upload_blocks_ = 0;
     uint32_t erase_pages_ = 0;
     uint32_t busy_answers_given_ = 0;
     std::optional<std::chrono::steady_clock::time_point> poll_due_;
