@@ -308,6 +308,22 @@ TEST_F(DfuseCommands, SetAddressSleepsThePollTimeoutItIsGiven) {
     EXPECT_EQ(waits(), repeated(5, 1 + 7 * 3 + 1));
 }
 
+// A device that asks for the largest poll timeout while idle is waited for no longer than a busy
+// device would be, also by the aborts after the download and around each read-back.
+TEST_F(DfuseCommands, NoWaitOfAnIdleDeviceOutlastsTheBusyLimit) {
+    sim::dfuse_config config = sim::tolvekstation();
+    config.idle_poll_timeout_ms = LARGEST_POLL_TIMEOUT_MS;
+    plug(config);
+
+    const engine_result call =
+        run(dfuse_call("0x08000000:verify", {"-D", firmware(raw_image(2048))}));
+
+    ASSERT_EQ(call.result, 0) << call.err;
+    const std::vector<uint32_t> found = waits();
+    EXPECT_EQ(std::count(found.begin(), found.end(), LARGEST_POLL_TIMEOUT_MS), 0);
+    EXPECT_EQ(*std::max_element(found.begin(), found.end()), BUSY_LIMIT_MS);
+}
+
 TEST_F(DfuseCommands, FailedStatusRequestsOfACommandEndTheCall) {
     const strings download = dfuse_call("0x08000000", {"-D", firmware(raw_image(2048))});
     const strings unprotect = dfuse_call("0x08000000:unprotect:force");

@@ -480,6 +480,46 @@ TEST_F(TolvekStationUpdate, AnImageEndingPastWriteableMemoryErasesNothing) {
     }
 }
 
+// A flag page that the layout does not let be erased, or (without force) a flag that it does not
+// let be written, is refused before anything is erased, in either order and with "Erase all
+// memory": otherwise a block that fails half-way would leave the old flag over a half-written
+// image, or the whole image would be written before the flag's write is refused.
+TEST_F(TolvekStationUpdate, AFlagThatCannotBeReplacedIsRefusedBeforeAnythingIsErased) {
+    const std::string not_erasable = "Page at 0x0807c000 can not be erased\n";
+    const std::string not_writeable = "Last page at 0x0807c003 is not writeable\n";
+    struct case_row {
+        const char* layout;
+        std::vector<const char*> dfuse_strings;
+        const std::string& message;
+    };
+    const std::vector<const char*> every_order{"0x08000000", "0x08000000:force", NORMAL_UPDATE,
+                                               "0x08000000:reverse-erase:force", ERASE_ALL_UPDATE};
+    const case_row cases[] = {
+        {"@Internal Flash  /0x08000000/248*002Kg,8*002Ke", every_order, not_erasable},
+        {"@Internal Flash  /0x08000000/248*002Kg", every_order, not_erasable},
+        {"@Internal Flash  /0x08000000/128*002Kg", every_order, not_erasable},
+        {"@Internal Flash  /0x08000000/248*002Kg,8*002Kb",
+         {"0x08000000", NORMAL_UPDATE},
+         not_writeable},
+    };
+    for (const case_row& row : cases) {
+        for (const char* dfuse_string : row.dfuse_strings) {
+            SCOPED_TRACE(std::string(row.layout) + " with " + dfuse_string);
+            sim::dfuse_config config = sim::tolvekstation();
+            config.alternate_names[0] = row.layout;
+            config.failing_data_block = 2;
+            sim::dfuse_device& device = plug(config);
+
+            const engine_result call = update(dfuse_string, image_file(raw_image(5000)));
+
+            EXPECT_EQ(call.result, 64);
+            EXPECT_TRUE(contains(call.err, row.message)) << call.err;
+            EXPECT_TRUE(memory_untouched(device));
+            EXPECT_TRUE(holds_flag(device));
+        }
+    }
+}
+
 // A transfer size below the page size splits every page into chunks, each after its own
 // SET_ADDRESS, whether the option or the device sets it.
 TEST_F(TolvekStationUpdate, ATransferSizeBelowThePageSizeSendsEachChunkAtItsAddress) {
@@ -695,14 +735,18 @@ TEST_F(TolvekStationUpdate, VerifyReadsTheWholeImageBackBeforeTheFlag) {
 TEST_F(TolvekStationUpdate, VerifyOnADeviceThatCannotUploadFailsClearly) {
     struct case_row {
         const char* what;
+        const char* dfuse_string;
         void (*change)(sim::dfuse_config&);
         int32_t status;
         const char* message;
     };
+    const auto no_upload = [](sim::dfuse_config& c) { c.attributes &= ~sim::dfu_can_upload; };
     const case_row cases[] = {
-        {"no upload", [](sim::dfuse_config& c) { c.attributes &= ~sim::dfu_can_upload; }, 64,
+        {"no upload", VERIFIED_UPDATE, no_upload, 64,
          "The device cannot upload, so memory cannot be read back for verify\n"},
-        {"a read-protected range",
+        {"no upload, skip-unchanged", SKIPPING_UPDATE, no_upload, 64,
+         "The device cannot upload, so memory cannot be read back for skip-unchanged\n"},
+        {"a read-protected range", VERIFIED_UPDATE,
          [](sim::dfuse_config& c) {
              c.read_protected = {{FLASH_START + 100 * PAGE, 16}};
          },
@@ -716,7 +760,7 @@ TEST_F(TolvekStationUpdate, VerifyOnADeviceThatCannotUploadFailsClearly) {
         row.change(config);
         sim::dfuse_device& device = plug(config);
 
-        const engine_result call = update(VERIFIED_UPDATE, image_file(raw_image(492000)));
+        const engine_result call = update(row.dfuse_string, image_file(raw_image(492000)));
 
         EXPECT_EQ(call.result, row.status);
         EXPECT_TRUE(contains(call.err, row.message)) << call.err;
@@ -724,6 +768,91 @@ TEST_F(TolvekStationUpdate, VerifyOnADeviceThatCannotUploadFailsClearly) {
         if (row.status == 64) {
             EXPECT_TRUE(memory_untouched(device));
         }
+    }
+}
+
+// The device numbers upload blocks in steps of its own transfer size: a read-back in smaller
+// chunks sets the address pointer for each of them, so that it reads what was written.
+TEST_F(TolvekStationUpdate, VerifyWithATransferSizeBelowTheDevicesReadsEachChunkAtItsAddress) {
+    constexpr uint32_t size = 5000;
+    sim::dfuse_device& device = plug();
+    const bytes image = raw_image(size);
+    const std::string path = image_file(image);
+
+    const engine_result call = call_engine({"-a", "0", "-d", "0483:df11", "-t", "1024",
+                                            "--dfuse-address", VERIFIED_UPDATE, "-D", path},
+                                           path.c_str());
+
+    ASSERT_EQ(call.result, 0) << call.err;
+    EXPECT_TRUE(device.flash() == expected_flash(image, false));
+    const std::vector<dfuse_op> log = device.dfuse_log();
+    for (size_t i = 0; i < log.size(); ++i) {
+        if (log[i].kind != dfuse_op_kind::upload)
+            continue;
+        ASSERT_GT(i, 0u);
+        EXPECT_EQ(log[i - 1], dfuse_op_at(dfuse_op_kind::set_address, log[i].address))
+            << "upload " << i;
+    }
+}
+
+// Whatever keeps a read-back from bringing every byte fails the update before the flag, and so
+// does a flag that reads back wrong: nothing unread counts as verified.
+TEST_F(TolvekStationUpdate, VerifyFailsOnAShortReadBackAndOnAFlagStoredWrong) {
+    constexpr uint32_t size = 5000; // three blocks, the flag is the fourth
+    struct case_row {
+        const char* what;
+        void (*fault)(sim::dfuse_config&);
+        std::string message;
+        const char* last_report;
+    };
+    const case_row cases[] = {
+        {"the second block read back short", [](sim::dfuse_config& c) { c.short_upload_block = 2; },
+         "Cannot read back memory at 0x08000800: the device sent 1024 of 2048 bytes\n"
+         "Verification failed: the written memory could not be read back\n",
+         "FAIL Writing firmware, aborting, success flag has not been written! "},
+        {"the flag stored wrong",
+         [](sim::dfuse_config& c) {
+             c.corrupted_data_block = 4;
+             c.corrupted_byte_offset = 3;
+         },
+         "Verification failed at 0x0807c003: 1 bytes differ from what was written\n"
+         "Error: Failed to write flag to memory. Error code: -3\n",
+         "FAIL Writing success flag: "},
+    };
+    for (const case_row& row : cases) {
+        SCOPED_TRACE(row.what);
+        sim::dfuse_config config = sim::tolvekstation();
+        row.fault(config);
+        sim::dfuse_device& device = plug(config);
+        const recorded_progress progress;
+
+        const engine_result call = update(VERIFIED_UPDATE, image_file(raw_image(size)));
+
+        EXPECT_EQ(call.result, 74);
+        EXPECT_TRUE(contains(call.err, row.message)) << call.err;
+        EXPECT_FALSE(holds_flag(device));
+        ASSERT_FALSE(received_reports.empty());
+        EXPECT_EQ(received_reports.back().text, row.last_report);
+    }
+}
+
+// Memory that cannot be read for the comparison fails the update before any page of the image is
+// erased: only the flag page, which goes first, is.
+TEST_F(TolvekStationUpdate, SkipUnchangedThatCannotCompareErasesNoPageOfTheImage) {
+    for (const char* dfuse_string : {SKIPPING_UPDATE, "0x08000000:skip-unchanged"}) {
+        SCOPED_TRACE(dfuse_string);
+        sim::dfuse_config config = sim::tolvekstation();
+        config.read_protected = {{FLASH_START + PAGE, 16}};
+        sim::dfuse_device& device = plug(config);
+
+        const engine_result call = update(dfuse_string, image_file(raw_image(5000)));
+
+        EXPECT_EQ(call.result, 74);
+        EXPECT_TRUE(contains(call.err, "Cannot compare the memory with the image; nothing of it "
+                                       "was erased\n"))
+            << call.err;
+        EXPECT_EQ(written_ops_since(device),
+                  std::vector<dfuse_op>{dfuse_op_at(dfuse_op_kind::erase_page, FLAG_ADDRESS)});
     }
 }
 

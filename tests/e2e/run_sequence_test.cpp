@@ -204,6 +204,22 @@ TEST_F(RunSequence, PollTimeoutsAreWaitedOnlyWhileTheDeviceIsBusy) {
     EXPECT_EQ(sleeps, expected);
 }
 
+// A device that answers busy without a poll timeout is still left the minimum interval between
+// status requests, instead of being asked again at once.
+TEST_F(RunSequence, ABusyDeviceWithoutAPollTimeoutIsPacedAllTheSame) {
+    sim::dfu_config config = plain_device();
+    config.poll_timeout_ms = 0;
+    config.busy_polls_per_block = 3;
+    sim::dfu_device& device = bus.plug<sim::dfu_device>("1-1", config);
+
+    const engine_result call = call_engine({"-D", firmware(raw_image(2048))});
+
+    ASSERT_EQ(call.result, 0) << call.err;
+    const std::vector<uint32_t> sleeps = clock.sleeps();
+    const size_t data_blocks = download_blocks(device).size() - 1;
+    EXPECT_EQ(static_cast<size_t>(std::count(sleeps.begin(), sleeps.end(), 5u)), 3 * data_blocks);
+}
+
 TEST_F(RunSequence, ManifestationWithResetCountsAsSuccess) {
     sim::dfu_config config = plain_device();
     config.attributes = sim::dfu_can_download; // not manifestation tolerant
