@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Many updates in a row through the controller in one process, against one simulated TolvekStation
-// PRO that fails every tenth of them in another way: every update ends as it should, and the
-// process holds no more descriptors, threads or heap after the last than after the first.
+// PRO that fails every tenth of them in another way: every update ends as it should, the process
+// holds no more descriptors or threads after the last than after the first, and after a warm-up
+// its heap does not grow with the updates.
 #include "controller_fixture.h"
 #include "process_resources.h"
 
@@ -23,11 +24,15 @@ constexpr uint32_t IMAGE_BYTES = 3 * PAGE + 500;
 // update.
 constexpr uint32_t STATUS_REQUESTS = 34;
 constexpr uint32_t DOWNLOADS = 16;
-// What the heap may hold after the last update beyond what it held after the first: allocations
-// that happen once, the first time a failure takes a path (a cached text, a table that grows to
-// its final size). One update that left its memory behind would hold far more: the image alone
-// takes IMAGE_BYTES.
-constexpr uint64_t ONE_TIME_HEAP_BYTES = 1024;
+// The heap is measured from the end of a warm-up on: by then every kind of fault has failed
+// updates several times, so what happens once (a cached text, a table that grows to its final
+// size, the first failure on a path) is behind it, and only what each update leaves counts.
+constexpr int WARM_UP_UPDATES = UPDATES / 2;
+// What the heap may grow by per update after the warm-up, on average: the heap after a normal
+// update wanders by a few hundred bytes either way, which spread over the updates measured stays
+// well below this. One allocation left behind by every update, the smallest glibc hands out (32
+// bytes) or 16 bytes that AddressSanitizer counts, exceeds it.
+constexpr double MAX_HEAP_GROWTH_PER_UPDATE = 8.0;
 constexpr int SETTLE_TIMEOUT_MS = 5000;
 
 struct process_figures {
@@ -94,12 +99,12 @@ class Soak : public controller_fixture {
     }
 };
 
-TEST_F(Soak, TwoHundredUpdatesWithEveryTenthFailingHoldNoMoreThanOne) {
+TEST_F(Soak, TwoHundredUpdatesWithEveryTenthFailingLeaveNothingBehind) {
     const bytes images[] = {raw_image(IMAGE_BYTES), bytes(IMAGE_BYTES, 0x5A)};
     const QString paths[] = {QString::fromStdString(stored(images[0], "a.bin")),
                              QString::fromStdString(stored(images[1], "b.bin"))};
     process_figures first{};
-    process_figures middle{};
+    process_figures warm{};
     for (int n = 1; n <= UPDATES; ++n) {
         SCOPED_TRACE("update " + std::to_string(n));
         // The tenth of every ten but half-way, so that the first and the last update are normal
@@ -124,17 +129,21 @@ TEST_F(Soak, TwoHundredUpdatesWithEveryTenthFailingHoldNoMoreThanOne) {
         }
         if (n == 1)
             first = settleAndMeasure();
-        if (n == UPDATES / 2)
-            middle = settleAndMeasure();
+        if (n == WARM_UP_UPDATES)
+            warm = settleAndMeasure();
     }
     const process_figures last = settleAndMeasure();
 
     print("after the first update", first);
-    print("after the middle update", middle);
+    print("after the warm-up", warm);
     print("after the last update", last);
+    const double growth_per_update =
+        (static_cast<double>(last.heapBytes) - static_cast<double>(warm.heapBytes)) /
+        (UPDATES - WARM_UP_UPDATES);
+    std::printf("heap growth after the warm-up: %.2f bytes per update\n", growth_per_update);
     EXPECT_EQ(last.descriptors, first.descriptors);
     EXPECT_EQ(last.threads, first.threads);
-    EXPECT_LE(last.heapBytes, first.heapBytes + ONE_TIME_HEAP_BYTES);
+    EXPECT_LE(growth_per_update, MAX_HEAP_GROWTH_PER_UPDATE);
 }
 
 } // namespace
