@@ -12,11 +12,13 @@
 #include <QFileDialog>
 #include <QFont>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -35,6 +37,16 @@ class Desktop : public window_fixture {
   protected:
     void SetUp() override {
         window_fixture::SetUp();
+        // A box that no test expects (the file dialog's "File not found", say) would run its own
+        // event loop until somebody closes it, and so hold the test until ctest's timeout: it is
+        // closed at once, and the test fails with what it said.
+        QObject::connect(&modalGuard, &QTimer::timeout, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                ADD_FAILURE() << "an unexpected box: " << box->text().toStdString();
+                box->reject();
+            }
+        });
+        modalGuard.start(50);
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
             << "run on a desktop: scripts/with-desktop.sh";
         // As a program started from a menu: it asks for the focus, and the window manager gives it.
@@ -96,8 +108,35 @@ class Desktop : public window_fixture {
         }
         return shown;
     }
+    static QLineEdit* nameField(QFileDialog* dialog) {
+        return dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+    }
+    // The dialog on screen, and ready for keys: the window manager has made it the active window
+    // and its name field has the keyboard. Keys sent before that would go to the blocked main
+    // window and be lost.
     bool waitForDialog() {
-        return waitFor([this] { return shownDialog() != nullptr; }, POLL_TIMEOUT_MS);
+        const bool ready = waitFor(
+            [this] {
+                QFileDialog* dialog = shownDialog();
+                QLineEdit* name = nameField(dialog);
+                return dialog && QApplication::activeWindow() == dialog && name && name->hasFocus();
+            },
+            POLL_TIMEOUT_MS);
+        if (!ready)
+            ADD_FAILURE() << "the file dialog is not ready for keys: "
+                          << (shownDialog() ? "it is shown but has not got the keyboard"
+                                            : "it is not shown");
+        return ready;
+    }
+    // Types into the dialog's name field and waits until the field holds `expected` whole, so
+    // that Return never takes a name cut short.
+    void typeName(const std::string& text, const std::string& expected) {
+        type(text);
+        const QString wanted = QString::fromStdString(expected);
+        QLineEdit* name = nameField(shownDialog());
+        ASSERT_NE(name, nullptr);
+        EXPECT_TRUE(waitFor([&] { return name->text() == wanted; }, POLL_TIMEOUT_MS))
+            << "the name field holds \"" << name->text().toStdString() << "\"";
     }
     // Return on the main button opens the dialog; the path is typed and taken with Return.
     void chooseInDialog(const std::string& file, const QString& picture = {}) {
@@ -105,9 +144,10 @@ class Desktop : public window_fixture {
         ASSERT_TRUE(waitForDialog());
         if (!picture.isEmpty())
             screenPicture(picture);
-        type(file);
+        typeName(file, file);
         key("Return");
-        EXPECT_TRUE(waitFor([this] { return widgetsOnScreen().empty(); }, POLL_TIMEOUT_MS));
+        EXPECT_TRUE(waitFor([this] { return widgetsOnScreen().empty(); }, POLL_TIMEOUT_MS))
+            << "still on screen: " << ::testing::PrintToString(widgetsOnScreen());
     }
 
     // The whole screen, with whatever other windows are on it.
@@ -166,6 +206,7 @@ class Desktop : public window_fixture {
         return control && control->property("visualFocus").toBool();
     }
 
+    QTimer modalGuard;
     std::string folder;
     bytes image;
     std::string path;
@@ -206,9 +247,9 @@ TEST_F(Desktop, TheFileDialogLeavesNothingBehindAndOpensEmptyInTheLastFolder) {
     key("Return");
     ASSERT_TRUE(waitForDialog());
     // Typed slowly up to a name that the completion offers, then taken.
-    type(folder + "/firm");
+    typeName(folder + "/firm", folder + "/firm");
     screenPicture("completion");
-    type("ware.bin");
+    typeName("ware.bin", path);
     key("Return");
     EXPECT_TRUE(waitFor([this] { return widgetsOnScreen().empty(); }, POLL_TIMEOUT_MS))
         << "still on screen: " << ::testing::PrintToString(widgetsOnScreen());
