@@ -4,6 +4,7 @@
 // holds no more descriptors or threads after the last than after the first, and after a warm-up
 // its heap does not grow with the updates.
 #include "controller_fixture.h"
+#include "heap_count.h"
 #include "process_resources.h"
 
 #include <QCoreApplication>
@@ -30,8 +31,9 @@ constexpr uint32_t DOWNLOADS = 16;
 constexpr int WARM_UP_UPDATES = UPDATES / 2;
 // What the heap may grow by per update after the warm-up, on average: the heap after a normal
 // update wanders by a few hundred bytes either way, which spread over the updates measured stays
-// well below this. One allocation left behind by every update, the smallest glibc hands out (32
-// bytes) or 16 bytes that AddressSanitizer counts, exceeds it.
+// well below this. One allocation left behind by every update, even the smallest glibc hands out
+// (24 usable bytes) or 16 bytes that AddressSanitizer counts, exceeds it. The heap is counted as
+// the program allocates and frees (heap_count.h), so the allocator's caches do not show.
 constexpr double MAX_HEAP_GROWTH_PER_UPDATE = 8.0;
 constexpr int SETTLE_TIMEOUT_MS = 5000;
 
@@ -94,8 +96,7 @@ class Soak : public controller_fixture {
                              << " handles still open, or the update's thread still runs";
         clock.forget_sleeps();
         statuses.clear();
-        return {open_descriptors().size(), thread_ids().size(), heap_bytes_in_use(),
-                resident_kib()};
+        return {open_descriptors().size(), thread_ids().size(), live_heap_bytes(), resident_kib()};
     }
 };
 
