@@ -11,10 +11,10 @@
 
 #ifdef TOLVEK_HEAP_COUNT_ASAN
 
-#include <sanitizer/allocator_interface.h>
+#include "process_resources.h"
 
 uint64_t live_heap_bytes() {
-    return __sanitizer_get_current_allocated_bytes();
+    return heap_bytes_in_use(); // AddressSanitizer's own count
 }
 
 #else
