@@ -20,7 +20,6 @@ scripts/install-deps.sh
 cmake -S . -B "$build_dir" "${cmake_options[@]}"
 cmake --build "$build_dir" -j"$(nproc)"
 ctest --test-dir "$build_dir" --output-on-failure -j"$(nproc)" --timeout 300 -E '^Desktop\.'
-# The desktop tests drive a real X server and window manager, whose timing a loaded machine can
-# upset; a case that fails is run once more before it counts as failed.
-ctest --test-dir "$build_dir" --output-on-failure --timeout 300 -R '^Desktop\.' --repeat until-pass:2
+# The desktop tests drive a real X server and window manager of their own, one case at a time.
+ctest --test-dir "$build_dir" --output-on-failure --timeout 300 -R '^Desktop\.'
 [ "${1:-}" = "--sanitize" ] || scripts/run-fuzz.sh --build-only

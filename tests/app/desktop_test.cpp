@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QCursor>
 #include <QDir>
 #include <QFileDialog>
 #include <QFont>
@@ -22,6 +23,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,10 +35,36 @@ QString scaleName() {
     return factor.isEmpty() ? QStringLiteral("1x") : QString::fromLatin1(factor) + "x";
 }
 
+// Counts the input events that reach the application's windows (each once, at the window that
+// receives it first). The count goes up as the event is delivered, so once a test sees it, the
+// window has handled the event: the test waits for that instead of sleeping.
+class input_events : public QObject {
+  public:
+    int count(QEvent::Type type) const {
+        const auto found = counts_.find(type);
+        return found == counts_.end() ? 0 : found->second;
+    }
+
+  protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        if (receiver->isWindowType())
+            ++counts_[event->type()];
+        // A key that a shortcut takes (Escape closing a panel) never arrives as a press: the
+        // shortcut's activation counts as its press.
+        else if (event->type() == QEvent::Shortcut)
+            ++counts_[QEvent::KeyPress];
+        return false;
+    }
+
+  private:
+    std::map<QEvent::Type, int> counts_;
+};
+
 class Desktop : public window_fixture {
   protected:
     void SetUp() override {
         window_fixture::SetUp();
+        qApp->installEventFilter(&input);
         // A box that no test expects (the file dialog's "File not found", say) would run its own
         // event loop until somebody closes it, and so hold the test until ctest's timeout: it is
         // closed at once, and the test fails with what it said.
@@ -64,32 +92,95 @@ class Desktop : public window_fixture {
         return file;
     }
 
-    // Runs xdotool and lets the window take what it sent. On a loaded machine the X server may pass
-    // it on later: what a key changes is waited for, not taken as done.
+    void TearDown() override {
+        modalGuard.stop();
+        qApp->removeEventFilter(&input);
+        window_fixture::TearDown();
+    }
+
+    // Runs xdotool. The X server passes what it sent on later, the later the more loaded the
+    // machine: the callers wait for the window to receive it.
     void xdotool(const QStringList& arguments) {
         EXPECT_EQ(QProcess::execute(QStringLiteral("xdotool"), arguments), 0)
             << arguments.join(' ').toStdString();
-        QTest::qWait(150);
     }
-    void key(const char* name) { xdotool({"key", "--clearmodifiers", QString::fromLatin1(name)}); }
+    // Runs xdotool and waits, with a deadline, until the windows have received `count` more
+    // events of each of `types`.
+    void xdotoolAwaiting(const QStringList& arguments, std::vector<QEvent::Type> types, int count,
+                         const std::string& what) {
+        std::vector<int> before;
+        for (const QEvent::Type type : types)
+            before.push_back(input.count(type));
+        xdotool(arguments);
+        EXPECT_TRUE(waitFor(
+            [&] {
+                for (size_t i = 0; i < types.size(); ++i)
+                    if (input.count(types[i]) < before[i] + count)
+                        return false;
+                return true;
+            },
+            POLL_TIMEOUT_MS))
+            << "the window never received " << what;
+    }
+    // A key, or keys joined with "+", pressed and handled by the window. Presses are counted, not
+    // releases: a key that opens or closes a window is released where Qt drops it (on a window
+    // that the new modal one blocks, or on none of ours). What a release does (a switch toggles
+    // on it) is waited for where it matters.
+    void key(const char* name) {
+        const QString keys = QString::fromLatin1(name);
+        xdotoolAwaiting({"key", "--clearmodifiers", keys}, {QEvent::KeyPress}, keys.count('+') + 1,
+                        std::string("the key ") + name);
+    }
+    // A key that stays with the window that has the keyboard, pressed and released: before a
+    // test says that the key changed nothing, the window has had all of it.
+    void keyAndRelease(const char* name) {
+        xdotoolAwaiting({"key", "--clearmodifiers", QString::fromLatin1(name)},
+                        {QEvent::KeyPress, QEvent::KeyRelease}, 1, std::string("the key ") + name);
+    }
+    // Every character brings at least one key press.
     void type(const std::string& text) {
-        xdotool({"type", "--delay", "15", QString::fromStdString(text)});
+        xdotoolAwaiting({"type", "--delay", "15", QString::fromStdString(text)}, {QEvent::KeyPress},
+                        static_cast<int>(text.size()), "the keys of \"" + text + "\"");
+    }
+    void buttonDown() {
+        xdotoolAwaiting({"mousedown", "1"}, {QEvent::MouseButtonPress}, 1, "the button's press");
+    }
+    // Moves the pointer off the window, then lets the button go there. While the button is down
+    // the window keeps the pointer, so no leave comes before the release.
+    void buttonUpElsewhere() {
+        xdotoolAwaiting({"mousemove", "--sync", "0", "0", "mouseup", "1"},
+                        {QEvent::MouseButtonRelease}, 1, "the button's release");
+    }
+    // Moves the pointer to the screen's corner, off the window; where it was over the window, the
+    // window sees it leave.
+    void pointerAway() {
+        if (win->geometry().contains(QCursor::pos()))
+            xdotoolAwaiting({"mousemove", "--sync", "0", "0"}, {QEvent::Leave}, 1,
+                            "the pointer leaving");
+        else
+            xdotool({"mousemove", "--sync", "0", "0"});
     }
     // The pointer moved over the middle of the named item.
     void pointerOver(const char* objectName) {
         const QQuickItem* target = item(objectName);
         ASSERT_NE(target, nullptr);
+        // A person points at what the last frame shows: a change of state lays the window out
+        // anew only when the next frame is drawn.
+        showNextFrame();
         const QPoint middle = win->mapToGlobal(
             target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
         // xdotool speaks the screen's pixels; Qt's positions are scaled.
         const qreal ratio = win->devicePixelRatio();
-        xdotool({"mousemove", "--sync", QString::number(qRound(middle.x() * ratio)),
-                 QString::number(qRound(middle.y() * ratio))});
+        xdotoolAwaiting({"mousemove", "--sync", QString::number(qRound(middle.x() * ratio)),
+                         QString::number(qRound(middle.y() * ratio))},
+                        {QEvent::MouseMove}, 1,
+                        std::string("the pointer's move over ") + objectName);
     }
     // A real click of the pointer in the middle of the named item.
     void pointerClick(const char* objectName) {
         pointerOver(objectName);
-        xdotool({"click", "1"});
+        xdotoolAwaiting({"click", "1"}, {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}, 1,
+                        std::string("the click on ") + objectName);
     }
 
     QFileDialog* shownDialog() const {
@@ -175,13 +266,15 @@ class Desktop : public window_fixture {
     void expectHoverLook(const char* objectName, const char* path, const char* rest,
                          const char* hovered) {
         SCOPED_TRACE(objectName);
-        xdotool({"mousemove", "--sync", "0", "0"});
-        EXPECT_EQ(colourOf(objectName, path), QLatin1String(rest));
+        pointerAway();
+        EXPECT_TRUE(waitFor([&] { return colourOf(objectName, path) == QLatin1String(rest); },
+                            POLL_TIMEOUT_MS))
+            << colourOf(objectName, path).toStdString();
         pointerOver(objectName);
         EXPECT_TRUE(waitFor([&] { return colourOf(objectName, path) == QLatin1String(hovered); },
                             POLL_TIMEOUT_MS))
             << colourOf(objectName, path).toStdString();
-        xdotool({"mousemove", "--sync", "0", "0"});
+        pointerAway();
     }
 
     // Tab from the focused control reaches these in turn, each showing that it has the focus.
@@ -190,8 +283,13 @@ class Desktop : public window_fixture {
             SCOPED_TRACE(control);
             key("Tab");
             EXPECT_TRUE(waitForFocus(control)) << focusedName().toStdString();
-            EXPECT_TRUE(focusShown(control));
+            EXPECT_TRUE(waitForFocusShown(control));
         }
+    }
+
+    // A control may take the focus before it draws it.
+    bool waitForFocusShown(const char* objectName) {
+        return waitFor([&] { return focusShown(objectName); }, POLL_TIMEOUT_MS);
     }
 
     bool waitForFocus(const char* objectName) {
@@ -206,6 +304,7 @@ class Desktop : public window_fixture {
         return control && control->property("visualFocus").toBool();
     }
 
+    input_events input;
     QTimer modalGuard;
     std::string folder;
     bytes image;
@@ -256,7 +355,9 @@ TEST_F(Desktop, TheFileDialogLeavesNothingBehindAndOpensEmptyInTheLastFolder) {
     expectState(FILE_CHOSEN);
 
     pointerClick("eraseSwitch");
-    EXPECT_TRUE(item("eraseSwitch")->property("checked").toBool()) << "the first click was lost";
+    EXPECT_TRUE(waitFor([this] { return item("eraseSwitch")->property("checked").toBool(); },
+                        POLL_TIMEOUT_MS))
+        << "the first click was lost";
     EXPECT_EQ(focusedName(), QStringLiteral("updateButton"));
 
     pointerClick("changeFileButton");
@@ -284,10 +385,10 @@ TEST_F(Desktop, TabReachesEveryControlTopToBottomWithItsFocusShown) {
     for (const char* control : order) {
         SCOPED_TRACE(control);
         EXPECT_TRUE(waitForFocus(control)) << focusedName().toStdString();
-        EXPECT_TRUE(focusShown(control));
+        EXPECT_TRUE(waitForFocusShown(control));
         if (std::string(control) == "eraseSwitch") {
             screenPicture("switch-focused");
-            key("Return");
+            keyAndRelease("Return");
             EXPECT_FALSE(item("eraseSwitch")->property("checked").toBool());
             key("space");
             EXPECT_TRUE(
@@ -310,7 +411,7 @@ TEST_F(Desktop, TheDevicePickerAndTheConfirmationJoinTheTabOrder) {
     image = raw_image(IMAGE_SIZE); // no vector table: the file is doubtful
     chooseInDialog(stored_in(folder, "doubtful.bin"));
     EXPECT_TRUE(waitForFocus("confirmWarning")) << focusedName().toStdString();
-    EXPECT_TRUE(focusShown("confirmWarning"));
+    EXPECT_TRUE(waitForFocusShown("confirmWarning"));
     screenPicture("confirmation-focused");
     key("space");
     EXPECT_TRUE(waitFor([this] { return item("confirmWarning")->property("checked").toBool(); },
@@ -331,13 +432,16 @@ TEST_F(Desktop, TheFailuresDetailsOpenWithReturnAndCloseWithEscape) {
     plug(failing);
     chooseFile(path);
     key("Return"); // Start
+    EXPECT_TRUE(waitFor([this] { return windowProperty("state").toString() != FILE_CHOSEN.name; },
+                        POLL_TIMEOUT_MS))
+        << "the update did not start";
     EXPECT_TRUE(waitForUpdateEnd());
     expectState(FAILED);
     EXPECT_TRUE(waitForFocus("updateButton"));
 
     key("shift+Tab");
     EXPECT_TRUE(waitForFocus("detailsButton")) << focusedName().toStdString();
-    EXPECT_TRUE(focusShown("detailsButton"));
+    EXPECT_TRUE(waitForFocusShown("detailsButton"));
     key("Return");
     EXPECT_TRUE(waitFor([this] { return visible("failureDetails"); }, POLL_TIMEOUT_MS));
     screenPicture("failure-details");
@@ -360,7 +464,7 @@ TEST_F(Desktop, TheSwitchIsLockedDuringAnUpdate) {
     ASSERT_TRUE(windowProperty("isUpdating").toBool());
     pointerClick("eraseSwitch");
     key("Tab");
-    key("space");
+    keyAndRelease("space");
     EXPECT_FALSE(item("eraseSwitch")->property("checked").toBool());
     EXPECT_FALSE(item("eraseSwitch")->isEnabled());
     EXPECT_FALSE(visible("changeFileButton"));
@@ -430,18 +534,21 @@ TEST_F(Desktop, ButtonsAndLinksShowHoverAndPress) {
                 .value<QColor>()
                 .name();
         };
-        xdotool({"mousemove", "--sync", "0", "0"});
-        EXPECT_EQ(colour(), QLatin1String(row.rest));
+        const auto waitForColour = [&](const char* expected) {
+            EXPECT_TRUE(
+                waitFor([&] { return colour() == QLatin1String(expected); }, POLL_TIMEOUT_MS))
+                << colour().toStdString() << " instead of " << expected;
+        };
+        pointerAway();
+        waitForColour(row.rest);
         pointerOver(row.objectName);
-        EXPECT_TRUE(
-            waitFor([&] { return colour() == QLatin1String(row.hovered); }, POLL_TIMEOUT_MS))
-            << colour().toStdString();
-        xdotool({"mousedown", "1"});
-        EXPECT_EQ(colour(), QLatin1String(row.pressed));
+        waitForColour(row.hovered);
+        buttonDown();
+        waitForColour(row.pressed);
         screenPicture(QStringLiteral("pressed-") + row.objectName);
         // Let go elsewhere, so that nothing is clicked.
-        xdotool({"mousemove", "--sync", "0", "0", "mouseup", "1"});
-        EXPECT_EQ(colour(), QLatin1String(row.rest));
+        buttonUpElsewhere();
+        waitForColour(row.rest);
     }
 }
 
