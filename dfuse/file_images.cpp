@@ -22,6 +22,11 @@ constexpr size_t TARGET_PREFIX_SIZE = 274;
 constexpr size_t ELEMENT_HEADER_SIZE = 8;
 constexpr size_t TARGET_NAME_SIZE = 255;
 constexpr uint8_t SUPPORTED_FORMAT_VERSION = 1;
+// Where the fields that say what follows lie.
+constexpr size_t FILE_IMAGE_COUNT_OFFSET = 10;
+constexpr size_t TARGET_SIZE_OFFSET = 266;
+constexpr size_t TARGET_ELEMENT_COUNT_OFFSET = 270;
+constexpr size_t ELEMENT_SIZE_OFFSET = 4;
 
 // Hands out the payload front to back; nothing is read before its length was checked against
 // what remains.
@@ -78,7 +83,7 @@ void read_file_prefix(payload_reader& reader, uint8_t& images) {
         print_err("DFU format revision %i not supported\n", prefix[5]);
         end_engine_call(STATUS_DATA_ERROR);
     }
-    images = prefix[10];
+    images = prefix[FILE_IMAGE_COUNT_OFFSET];
     print_out("File contains %i DFU images\n", images);
 }
 
@@ -108,7 +113,7 @@ std::vector<element_ref> read_elements(payload_reader& reader, int32_t count) {
         print_out("Parsing element %i, ", e);
         const uint8_t* const header = reader.take(ELEMENT_HEADER_SIZE);
         const uint32_t address = read_le32(header);
-        const uint32_t size = read_le32(header + 4);
+        const uint32_t size = read_le32(header + ELEMENT_SIZE_OFFSET);
         print_out("address = 0x%08x, size = %i\n", address, static_cast<int>(size));
         const uint8_t* const data = reader.take(size);
         refuse_wrapping_element(address, size);
@@ -178,9 +183,9 @@ int write_next_image(payload_reader& reader, dfu_interface& list, int transfer_s
         fail_data("No valid target signature");
     print_target_name(prefix);
     const uint8_t alt_setting = prefix[6];
-    const auto count = static_cast<int32_t>(read_le32(prefix + 270));
+    const auto count = static_cast<int32_t>(read_le32(prefix + TARGET_ELEMENT_COUNT_OFFSET));
     print_out("Image for alternate setting %i, (%i elements, total size = %i)\n", alt_setting,
-              count, static_cast<int>(read_le32(prefix + 266)));
+              count, static_cast<int>(read_le32(prefix + TARGET_SIZE_OFFSET)));
 
     dfu_interface* const record = record_for(list, alt_setting);
     if (!record) {
@@ -210,16 +215,19 @@ void plan_file_elements(payload_reader reader) {
     const uint8_t* const prefix = reader.try_take(FILE_PREFIX_SIZE);
     if (!prefix)
         return;
-    for (uint8_t image = 0; image < prefix[10]; ++image) {
+    for (uint8_t image = 0; image < prefix[FILE_IMAGE_COUNT_OFFSET]; ++image) {
         const uint8_t* const target = reader.try_take(TARGET_PREFIX_SIZE);
         if (!target)
             return;
-        const uint32_t count = read_le32(target + 270);
+        const uint32_t count = read_le32(target + TARGET_ELEMENT_COUNT_OFFSET);
         for (uint32_t e = 0; e < count; ++e) {
             const uint8_t* const header = reader.try_take(ELEMENT_HEADER_SIZE);
-            if (!header || !reader.try_take(read_le32(header + 4)))
+            if (!header)
                 return;
-            note_planned_memory(read_le32(header), read_le32(header + 4));
+            const uint32_t size = read_le32(header + ELEMENT_SIZE_OFFSET);
+            if (!reader.try_take(size))
+                return;
+            note_planned_memory(read_le32(header), size);
         }
     }
 }

@@ -262,18 +262,20 @@ class Desktop : public window_fixture {
         return object ? object->property(names.last().toLatin1()).value<QColor>().name()
                       : QString();
     }
+    // Waits until the named control draws `expected` there.
+    void waitForColour(const char* objectName, const char* path, const char* expected) {
+        EXPECT_TRUE(waitFor([&] { return colourOf(objectName, path) == QLatin1String(expected); },
+                            POLL_TIMEOUT_MS))
+            << colourOf(objectName, path).toStdString() << " instead of " << expected;
+    }
     // The pointer over the control changes that colour from `rest` to `hovered`.
     void expectHoverLook(const char* objectName, const char* path, const char* rest,
                          const char* hovered) {
         SCOPED_TRACE(objectName);
         pointerAway();
-        EXPECT_TRUE(waitFor([&] { return colourOf(objectName, path) == QLatin1String(rest); },
-                            POLL_TIMEOUT_MS))
-            << colourOf(objectName, path).toStdString();
+        waitForColour(objectName, path, rest);
         pointerOver(objectName);
-        EXPECT_TRUE(waitFor([&] { return colourOf(objectName, path) == QLatin1String(hovered); },
-                            POLL_TIMEOUT_MS))
-            << colourOf(objectName, path).toStdString();
+        waitForColour(objectName, path, hovered);
         pointerAway();
     }
 
@@ -514,41 +516,28 @@ TEST_F(Desktop, FitsTheScreenAndShowsEverythingDownToItsMinimumSize) {
 TEST_F(Desktop, ButtonsAndLinksShowHoverAndPress) {
     struct pointer_row {
         const char* objectName;
-        const char* colourOf; // the item whose colour changes
+        const char* colourPath; // the colour that changes
         const char* rest;
         const char* hovered;
         const char* pressed;
     };
     chooseFile(path);
     const pointer_row rows[] = {
-        {"updateButton", "background", "#333333", "#474747", "#202020"},
-        {"changeFileButton", "contentItem", "#cccccc", "#ffffff", "#929292"},
+        {"updateButton", "background.color", "#333333", "#474747", "#202020"},
+        {"changeFileButton", "contentItem.color", "#cccccc", "#ffffff", "#929292"},
     };
     for (const pointer_row& row : rows) {
         SCOPED_TRACE(row.objectName);
-        QQuickItem* control = item(row.objectName);
-        const auto colour = [&] {
-            return control->property(row.colourOf)
-                .value<QQuickItem*>()
-                ->property("color")
-                .value<QColor>()
-                .name();
-        };
-        const auto waitForColour = [&](const char* expected) {
-            EXPECT_TRUE(
-                waitFor([&] { return colour() == QLatin1String(expected); }, POLL_TIMEOUT_MS))
-                << colour().toStdString() << " instead of " << expected;
-        };
         pointerAway();
-        waitForColour(row.rest);
+        waitForColour(row.objectName, row.colourPath, row.rest);
         pointerOver(row.objectName);
-        waitForColour(row.hovered);
+        waitForColour(row.objectName, row.colourPath, row.hovered);
         buttonDown();
-        waitForColour(row.pressed);
+        waitForColour(row.objectName, row.colourPath, row.pressed);
         screenPicture(QStringLiteral("pressed-") + row.objectName);
         // Let go elsewhere, so that nothing is clicked.
         buttonUpElsewhere();
-        waitForColour(row.rest);
+        waitForColour(row.objectName, row.colourPath, row.rest);
     }
 }
 

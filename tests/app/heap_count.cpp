@@ -25,6 +25,7 @@ uint64_t live_heap_bytes() {
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 // glibc's own allocator under its internal names, which a program may call when it replaces the
@@ -101,6 +102,19 @@ int posix_memalign(void** result, size_t alignment, size_t size) {
         return ENOMEM;
     *result = pointer;
     return 0;
+}
+
+void* reallocarray(void* pointer, size_t count, size_t size) {
+    if (size != 0 && count > SIZE_MAX / size) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    return realloc(pointer, count * size);
+}
+
+void* pvalloc(size_t size) {
+    const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    return counted(__libc_memalign(page, (size + page - 1) / page * page));
 }
 
 void* valloc(size_t size) {

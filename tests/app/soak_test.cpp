@@ -76,6 +76,11 @@ class Soak : public controller_fixture {
     sim::dfuse_device* device = nullptr;
 
     void SetUp() override {
+        // GLib's slice allocator keeps magazines of its own per thread, which grow by a few
+        // KiB over the updates and would show in the count: its blocks must come from malloc.
+        // GLib reads the setting once, before a test could set it.
+        ASSERT_EQ(qgetenv("G_SLICE"), QByteArray("always-malloc"))
+            << "run with G_SLICE=always-malloc, as ctest does";
         controller_fixture::SetUp();
         sim::dfuse_config config = fast_tolvekstation();
         config.request_limit = UPDATES * 200;

@@ -172,6 +172,13 @@ class TolvekStationUpdate : public tolvekstation_fixture {
         return device;
     }
 
+    // The device as `change` makes it, with an old success flag.
+    sim::dfuse_device& plug_changed(void (*change)(sim::dfuse_config&)) {
+        sim::dfuse_config config = sim::tolvekstation();
+        change(config);
+        return plug(config);
+    }
+
     const bytes& previous_flash() const { return previous_flash_; }
 
     std::string image_file(const bytes& content) { return stored(content, "firmware.bin"); }
@@ -314,9 +321,7 @@ TEST_F(TolvekStationUpdate, AFailedImageNeverGetsTheSuccessFlag) {
     };
     for (const case_row& row : cases) {
         SCOPED_TRACE(row.what);
-        sim::dfuse_config config = sim::tolvekstation();
-        row.fault(config);
-        sim::dfuse_device& device = plug(config);
+        sim::dfuse_device& device = plug_changed(row.fault);
         const recorded_progress progress;
 
         const engine_result call = update(row.dfuse_string, image_file(raw_image(size)));
@@ -756,9 +761,7 @@ TEST_F(TolvekStationUpdate, VerifyOnADeviceThatCannotUploadFailsClearly) {
     };
     for (const case_row& row : cases) {
         SCOPED_TRACE(row.what);
-        sim::dfuse_config config = sim::tolvekstation();
-        row.change(config);
-        sim::dfuse_device& device = plug(config);
+        sim::dfuse_device& device = plug_changed(row.change);
 
         const engine_result call = update(row.dfuse_string, image_file(raw_image(492000)));
 
@@ -821,9 +824,7 @@ TEST_F(TolvekStationUpdate, VerifyFailsOnAShortReadBackAndOnAFlagStoredWrong) {
     };
     for (const case_row& row : cases) {
         SCOPED_TRACE(row.what);
-        sim::dfuse_config config = sim::tolvekstation();
-        row.fault(config);
-        sim::dfuse_device& device = plug(config);
+        sim::dfuse_device& device = plug_changed(row.fault);
         const recorded_progress progress;
 
         const engine_result call = update(VERIFIED_UPDATE, image_file(raw_image(size)));
