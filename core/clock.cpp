@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "core/clock.h"
 
+#include "core/context.h"
+
 #include <cerrno>
 #include <ctime>
 
@@ -24,29 +26,21 @@ int64_t system_monotonic_ms() {
     return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-engine_clock current_clock = system_engine_clock();
-
 } // namespace
 
 engine_clock system_engine_clock() {
     return {system_sleep_ms, system_wall_seconds, system_monotonic_ms};
 }
 
-engine_clock set_engine_clock(engine_clock clock) {
-    const engine_clock previous = current_clock;
-    current_clock = clock;
-    return previous;
-}
-
-void dfu_sleep_ms(uint32_t milliseconds) {
+void dfu_sleep_ms(const core_context& ctx, uint32_t milliseconds) {
     if (milliseconds != 0)
-        current_clock.sleep_ms(milliseconds);
+        ctx.clock.sleep_ms(milliseconds);
 }
 
-int64_t dfu_wall_seconds() {
-    return current_clock.wall_seconds();
+int64_t dfu_wall_seconds(const core_context& ctx) {
+    return ctx.clock.wall_seconds();
 }
 
-int64_t dfu_monotonic_ms() {
-    return current_clock.monotonic_ms();
+int64_t dfu_monotonic_ms(const core_context& ctx) {
+    return ctx.clock.monotonic_ms();
 }

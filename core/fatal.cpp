@@ -6,10 +6,14 @@
 #include <cerrno>
 #include <cstring>
 
-void end_engine_call(engine_status status) {
-    throw engine_exit{status};
+void end_engine_call(engine_status status, engine_cause cause, std::optional<uint32_t> address) {
+    throw engine_exit{{status, cause, address}};
 }
 
-void print_system_error_prefix() {
-    print_err("%s: ", std::strerror(errno));
+void end_engine_call(const engine_result& result) {
+    throw engine_exit{result};
+}
+
+void print_system_error_prefix(const core_context& ctx) {
+    print_err(ctx, "%s: ", std::strerror(errno));
 }

@@ -3,28 +3,22 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <mutex>
 #include <string>
 
 namespace {
-
-// The application installs its sink on the GUI thread while the engine may run on another.
-std::mutex sink_mutex;
-engine_message_sink installed_sink = nullptr;
-void* sink_user_data = nullptr;
 
 std::FILE* file_of(engine_stream stream) {
     return stream == engine_stream::out ? stdout : stderr;
 }
 
-void pass_to_sink(engine_stream stream, const char* text) {
-    const std::lock_guard<std::mutex> lock(sink_mutex);
-    if (installed_sink != nullptr)
-        installed_sink(stream, text, sink_user_data);
+void pass_to_sink(const core_context& ctx, engine_stream stream, const char* text) {
+    if (ctx.message_sink != nullptr)
+        ctx.message_sink(stream, text, ctx.message_user_data);
 }
 
 // Formats on the stack when the text fits, as nearly all messages do; the usage text does not.
-void print_formatted(engine_stream stream, const char* format, std::va_list arguments) {
+void print_formatted(const core_context& ctx, engine_stream stream, const char* format,
+                     std::va_list arguments) {
     char small[512];
     std::va_list again;
     va_copy(again, arguments);
@@ -39,34 +33,28 @@ void print_formatted(engine_stream stream, const char* format, std::va_list argu
         return;
     const char* const text = large.empty() ? small : large.c_str();
     std::fwrite(text, 1, static_cast<size_t>(length), file_of(stream));
-    pass_to_sink(stream, text);
+    pass_to_sink(ctx, stream, text);
 }
 
 } // namespace
 
-void register_message_sink(engine_message_sink sink, void* user_data) {
-    const std::lock_guard<std::mutex> lock(sink_mutex);
-    installed_sink = sink;
-    sink_user_data = user_data;
-}
-
-void print_out(const char* format, ...) {
+void print_out(const core_context& ctx, const char* format, ...) {
     std::va_list arguments;
     va_start(arguments, format);
-    print_formatted(engine_stream::out, format, arguments);
+    print_formatted(ctx, engine_stream::out, format, arguments);
     va_end(arguments);
 }
 
-void print_err(const char* format, ...) {
+void print_err(const core_context& ctx, const char* format, ...) {
     std::va_list arguments;
     va_start(arguments, format);
-    print_formatted(engine_stream::err, format, arguments);
+    print_formatted(ctx, engine_stream::err, format, arguments);
     va_end(arguments);
 }
 
-void print_to(engine_stream stream, const char* format, ...) {
+void print_to(const core_context& ctx, engine_stream stream, const char* format, ...) {
     std::va_list arguments;
     va_start(arguments, format);
-    print_formatted(stream, format, arguments);
+    print_formatted(ctx, stream, format, arguments);
     va_end(arguments);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/clock.h"
+#include "core/context.h"
 
 #include <cstdint>
 
@@ -16,15 +17,17 @@ constexpr uint32_t MIN_POLL_INTERVAL_MS = 5;
 
 class busy_deadline {
   public:
-    busy_deadline() : end_ms_(dfu_monotonic_ms() + BUSY_LIMIT_MS) {}
-    bool expired() const { return dfu_monotonic_ms() >= end_ms_; }
+    explicit busy_deadline(const core_context& ctx)
+        : ctx_(ctx), end_ms_(dfu_monotonic_ms(ctx) + BUSY_LIMIT_MS) {}
+    bool expired() const { return dfu_monotonic_ms(ctx_) >= end_ms_; }
     // Sleeps `milliseconds`, but never past the deadline: one poll timeout of a misbehaving
     // device (up to 4.6 hours) must not outlast the limit.
     void sleep_within(uint32_t milliseconds) const;
 
   private:
+    const core_context& ctx_;
     int64_t end_ms_;
 };
 
 // Says on standard error that the device stayed in `state` past the limit.
-void report_busy_limit(uint8_t state);
+void report_busy_limit(core_context& ctx, uint8_t state);

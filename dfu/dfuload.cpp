@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "dfu/dfuload.h"
+#include "core/context.h"
+#include "usb/usb_error.h"
 
 #include "core/fatal.h"
 #include "core/messages.h"
-#include "core/settings.h"
 #include "core/status.h"
 #include "dfu/busy_limit.h"
 #include "dfu/progress.h"
@@ -18,26 +19,27 @@ constexpr uint32_t MANIFEST_EXTRA_WAIT_MS = 1000;
 constexpr uint16_t LAST_BLOCK_NUMBER = 0xffff;
 constexpr int UPLOAD_NOT_ENDED = -1;
 
-void get_status_during_download(const dfu_interface& dif, dfu_status_report& status) {
+void get_status_during_download(core_context& ctx, const dfu_interface& dif,
+                                dfu_status_report& status) {
     const int result = dfu_get_status(dif, status);
     if (result < 0) {
-        print_err("Error during download get_status (%s)\n", libusb_error_name(result));
-        end_engine_call(STATUS_IO_ERROR);
+        print_err(ctx, "Error during download get_status (%s)\n", usb_error_name(ctx, result));
+        end_engine_call(STATUS_IO_ERROR, engine_cause::usb_failed);
     }
 }
 
 // Polls until the device has taken the block; false when it never does.
-bool wait_for_block_taken(const dfu_interface& dif, dfu_status_report& status) {
-    const busy_deadline deadline;
+bool wait_for_block_taken(core_context& ctx, const dfu_interface& dif, dfu_status_report& status) {
+    const busy_deadline deadline(ctx);
     while (status.bState != STATE_DFU_DOWNLOAD_IDLE && status.bState != STATE_DFU_ERROR) {
         if (deadline.expired()) {
-            report_busy_limit(status.bState);
+            report_busy_limit(ctx, status.bState);
             return false;
         }
         deadline.sleep_within(std::max(status.bwPollTimeout, MIN_POLL_INTERVAL_MS));
-        if (verbose >= 2)
-            print_err("Poll timeout %i ms\n", static_cast<int>(status.bwPollTimeout));
-        get_status_during_download(dif, status);
+        if (ctx.verbose >= 2)
+            print_err(ctx, "Poll timeout %i ms\n", static_cast<int>(status.bwPollTimeout));
+        get_status_during_download(ctx, dif, status);
     }
     return true;
 }
@@ -46,52 +48,52 @@ bool is_manifesting(uint8_t state) {
     return state == STATE_DFU_MANIFEST_SYNC || state == STATE_DFU_MANIFEST;
 }
 
-int reset_after_manifestation(const dfu_interface& dif) {
-    print_out("Resetting USB to switch back to runtime mode\n");
+int reset_after_manifestation(core_context& ctx, const dfu_interface& dif) {
+    print_out(ctx, "Resetting USB to switch back to runtime mode\n");
     const int result = libusb_reset_device(dif.handle.get());
     if (result < 0 && result != LIBUSB_ERROR_NOT_FOUND) {
-        print_err("error resetting after download (%s)\n", libusb_error_name(result));
+        print_err(ctx, "error resetting after download (%s)\n", usb_error_name(ctx, result));
         return result;
     }
     return 0;
 }
 
-int finish_download(int result) {
-    print_out("Done!\n");
+int finish_download(core_context& ctx, int result) {
+    print_out(ctx, "Done!\n");
     return result;
 }
 
-bool firmware_accepted(const dfu_status_report& status) {
+bool firmware_accepted(core_context& ctx, const dfu_status_report& status) {
     if (status.bState != STATE_DFU_ERROR && status.bStatus == DFU_STATUS_OK)
         return true;
-    print_err("Firmware was not accepted: %s\n", dfu_status_to_string(status.bStatus));
+    print_err(ctx, "Firmware was not accepted: %s\n", dfu_status_to_string(status.bStatus));
     return false;
 }
 
 // Follows the device from the zero-length block to the end of manifestation.
-int follow_manifestation(const dfu_interface& dif) {
-    const busy_deadline deadline;
+int follow_manifestation(core_context& ctx, const dfu_interface& dif) {
+    const busy_deadline deadline(ctx);
     dfu_status_report status;
     for (;;) {
         const int result = dfu_get_status(dif, status);
         if (result < 0) {
-            print_err("unable to read DFU status after completion (%s)\n",
-                      libusb_error_name(result));
+            print_err(ctx, "unable to read DFU status after completion (%s)\n",
+                      usb_error_name(ctx, result));
             return result;
         }
-        print_dfu_status_line(status);
+        print_dfu_status_line(ctx, status);
         deadline.sleep_within(status.bwPollTimeout);
         if (!is_manifesting(status.bState)) {
             // A device that ends manifestation in error has not taken the firmware, also when it
             // asks for the reset all the same.
-            if (!firmware_accepted(status))
+            if (!firmware_accepted(ctx, status))
                 return -1;
             if (status.bState == STATE_DFU_MANIFEST_WAIT_RESET)
-                return finish_download(reset_after_manifestation(dif));
-            return finish_download(result);
+                return finish_download(ctx, reset_after_manifestation(ctx, dif));
+            return finish_download(ctx, result);
         }
         if (deadline.expired()) {
-            report_busy_limit(status.bState);
+            report_busy_limit(ctx, status.bState);
             return -1;
         }
         deadline.sleep_within(MANIFEST_EXTRA_WAIT_MS);
@@ -99,34 +101,35 @@ int follow_manifestation(const dfu_interface& dif) {
 }
 
 // Shows how far the upload came and leaves the progress line.
-void abandon_upload(int64_t received, uint64_t expected) {
-    dfu_progress_bar("Upload", static_cast<uint64_t>(received), expected);
-    print_out("\n");
+void abandon_upload(core_context& ctx, int64_t received, uint64_t expected) {
+    dfu_progress_bar(ctx, "Upload", static_cast<uint64_t>(received), expected);
+    print_out(ctx, "\n");
 }
 
 } // namespace
 
-int dfuload_do_upload(const dfu_interface& dif, int transfer_size, int expected_size, int fd) {
-    const auto buffer = dfu_malloc(static_cast<size_t>(transfer_size));
-    print_out("Copying data from DFU device to PC\n");
+int dfuload_do_upload(core_context& ctx, const dfu_interface& dif, int transfer_size,
+                      int expected_size, int fd) {
+    const auto buffer = dfu_malloc(ctx, static_cast<size_t>(transfer_size));
+    print_out(ctx, "Copying data from DFU device to PC\n");
     const auto expected = static_cast<uint64_t>(expected_size);
     int64_t received = 0;
     int result;
     for (uint16_t block_number = 0;; ++block_number) {
-        dfu_progress_bar("Upload", static_cast<uint64_t>(received), expected);
+        dfu_progress_bar(ctx, "Upload", static_cast<uint64_t>(received), expected);
         const int count =
             dfu_upload(dif.handle.get(), dif.interface_number, static_cast<uint16_t>(transfer_size),
                        block_number, buffer.get());
         if (count < 0) {
-            print_err("\nError during upload (%s)\n", libusb_error_name(count));
-            abandon_upload(received, expected);
+            print_err(ctx, "\nError during upload (%s)\n", usb_error_name(ctx, count));
+            abandon_upload(ctx, received, expected);
             result = count;
             break;
         }
-        dfu_file_write_crc(fd, 0, buffer.get(), count);
+        dfu_file_write_crc(ctx, fd, 0, buffer.get(), count);
         received += count;
         if (count < transfer_size) {
-            dfu_progress_bar("Upload", static_cast<uint64_t>(received),
+            dfu_progress_bar(ctx, "Upload", static_cast<uint64_t>(received),
                              static_cast<uint64_t>(received));
             result = 0;
             break;
@@ -134,26 +137,28 @@ int dfuload_do_upload(const dfu_interface& dif, int transfer_size, int expected_
         // The next block would carry number 0 again: a device that never sends a short block
         // would otherwise fill the disk.
         if (block_number == LAST_BLOCK_NUMBER) {
-            print_err("\nUpload stopped after block %u: the device has not ended it with a "
+            print_err(ctx,
+                      "\nUpload stopped after block %u: the device has not ended it with a "
                       "short block, and block numbers would wrap\n",
                       block_number);
-            abandon_upload(received, expected);
+            abandon_upload(ctx, received, expected);
             result = UPLOAD_NOT_ENDED;
             break;
         }
     }
     if (received > 0)
-        print_out("Received a total of %lli bytes\n", static_cast<long long>(received));
+        print_out(ctx, "Received a total of %lli bytes\n", static_cast<long long>(received));
     else
-        print_out("\nFailed.\n");
+        print_out(ctx, "\nFailed.\n");
     if (expected_size != 0 && received != expected_size)
-        print_err("Unexpected number of bytes uploaded from device\n");
+        print_err(ctx, "Unexpected number of bytes uploaded from device\n");
     return result;
 }
 
-int dfuload_do_dnload(const dfu_interface& dif, int transfer_size, const firmware_file& file) {
-    print_out("Copying data from PC to DFU device\n");
-    dfu_progress_bar("Download", 0, 1);
+int dfuload_do_dnload(core_context& ctx, const dfu_interface& dif, int transfer_size,
+                      const firmware_file& file) {
+    print_out(ctx, "Copying data from PC to DFU device\n");
+    dfu_progress_bar(ctx, "Download", 0, 1);
     const int64_t payload_size = file.total_size - file.suffix_length;
     int64_t sent = 0;
     uint16_t block_number = 0;
@@ -164,30 +169,30 @@ int dfuload_do_dnload(const dfu_interface& dif, int transfer_size, const firmwar
         const int result = dfu_download(dif.handle.get(), dif.interface_number, block_size,
                                         block_number, file.data.get() + sent);
         if (result < 0) {
-            print_err("Error during download (%s)\n", libusb_error_name(result));
+            print_err(ctx, "Error during download (%s)\n", usb_error_name(ctx, result));
             return result;
         }
-        get_status_during_download(dif, status);
+        get_status_during_download(ctx, dif, status);
         ++block_number;
         sent += block_size;
-        if (!wait_for_block_taken(dif, status))
+        if (!wait_for_block_taken(ctx, dif, status))
             return -1;
         if (status.bStatus != DFU_STATUS_OK) {
-            print_out(" failed!\n");
-            print_dfu_status_line(status);
+            print_out(ctx, " failed!\n");
+            print_dfu_status_line(ctx, status);
             return -1;
         }
-        dfu_progress_bar("Download", static_cast<uint64_t>(sent),
+        dfu_progress_bar(ctx, "Download", static_cast<uint64_t>(sent),
                          static_cast<uint64_t>(payload_size + block_size));
     }
     const int result =
         dfu_download(dif.handle.get(), dif.interface_number, 0, block_number, nullptr);
     if (result < 0) {
-        print_err("Error sending completion packet (%s)\n", libusb_error_name(result));
-        end_engine_call(STATUS_IO_ERROR);
+        print_err(ctx, "Error sending completion packet (%s)\n", usb_error_name(ctx, result));
+        end_engine_call(STATUS_IO_ERROR, engine_cause::usb_failed);
     }
-    dfu_progress_bar("Download", static_cast<uint64_t>(sent), static_cast<uint64_t>(sent));
-    if (verbose)
-        print_out("Sent a total of %lli bytes\n", static_cast<long long>(sent));
-    return follow_manifestation(dif);
+    dfu_progress_bar(ctx, "Download", static_cast<uint64_t>(sent), static_cast<uint64_t>(sent));
+    if (ctx.verbose)
+        print_out(ctx, "Sent a total of %lli bytes\n", static_cast<long long>(sent));
+    return follow_manifestation(ctx, dif);
 }

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "dfu/firmware_file.h"
+#include "core/context.h"
 
 #include "core/crc32.h"
 #include "core/fatal.h"
 #include "core/file_descriptor.h"
 #include "core/little_endian.h"
 #include "core/messages.h"
-#include "core/settings.h"
 #include "core/status.h"
 
 #include <algorithm>
@@ -33,16 +33,16 @@ constexpr int32_t TI_STELLARIS_PREFIX_SIZE = 8;
 constexpr int32_t NXP_LPC_PREFIX_SIZE = 16;
 constexpr std::array<uint8_t, 3> suffix_signature{0x55, 0x46, 0x44};
 
-[[noreturn]] void fail_allocation(uint64_t size) {
-    print_err("Cannot allocate memory of size %d bytes\n", static_cast<int32_t>(size));
-    end_engine_call(STATUS_SOFTWARE);
+[[noreturn]] void fail_allocation(core_context& ctx, uint64_t size) {
+    print_err(ctx, "Cannot allocate memory of size %d bytes\n", static_cast<int32_t>(size));
+    end_engine_call(STATUS_SOFTWARE, engine_cause::internal);
 }
 
-[[noreturn]] void fail_firmware_buffer_growth() {
+[[noreturn]] void fail_firmware_buffer_growth(core_context& ctx) {
     errno = ENOMEM;
-    print_system_error_prefix();
-    print_err("Could not allocate firmware buffer\n");
-    end_engine_call(STATUS_SOFTWARE);
+    print_system_error_prefix(ctx);
+    print_err(ctx, "Could not allocate firmware buffer\n");
+    end_engine_call(STATUS_SOFTWARE, engine_cause::internal);
 }
 
 // Reads until length bytes are in, the input ends or a read fails; a read interrupted by a signal
@@ -60,76 +60,77 @@ size_t read_fully(int fd, uint8_t* buffer, size_t length) {
     return done;
 }
 
-void resize_firmware_buffer(std::vector<uint8_t>& buffer, size_t size) {
+void resize_firmware_buffer(core_context& ctx, std::vector<uint8_t>& buffer, size_t size) {
     try {
         buffer.resize(size);
     } catch (const std::bad_alloc&) {
-        fail_firmware_buffer_growth();
+        fail_firmware_buffer_growth(ctx);
     } catch (const std::length_error&) {
-        fail_firmware_buffer_growth();
+        fail_firmware_buffer_growth(ctx);
     }
 }
 
-std::unique_ptr<uint8_t[]> copy_to_firmware_buffer(const std::vector<uint8_t>& bytes) {
+std::unique_ptr<uint8_t[]> copy_to_firmware_buffer(core_context& ctx,
+                                                   const std::vector<uint8_t>& bytes) {
     try {
         auto copy = std::make_unique<uint8_t[]>(bytes.size());
         std::copy(bytes.begin(), bytes.end(), copy.get());
         return copy;
     } catch (const std::bad_alloc&) {
-        fail_firmware_buffer_growth();
+        fail_firmware_buffer_growth(ctx);
     }
 }
 
 // Standard input has no size to ask for, so it is read in chunks until one comes short. The
 // vector grows its storage geometrically, which keeps long streams from being copied per chunk.
-void read_standard_input(firmware_file& file) {
+void read_standard_input(core_context& ctx, firmware_file& file) {
     std::vector<uint8_t> buffer;
     try {
         buffer.resize(STDIN_CHUNK_SIZE);
     } catch (const std::bad_alloc&) {
-        fail_allocation(STDIN_CHUNK_SIZE);
+        fail_allocation(ctx, STDIN_CHUNK_SIZE);
     }
     size_t total = read_fully(STDIN_FILENO, buffer.data(), STDIN_CHUNK_SIZE);
     while (total == buffer.size()) {
-        resize_firmware_buffer(buffer, total + STDIN_CHUNK_SIZE);
+        resize_firmware_buffer(ctx, buffer, total + STDIN_CHUNK_SIZE);
         total += read_fully(STDIN_FILENO, buffer.data() + total, STDIN_CHUNK_SIZE);
     }
     buffer.resize(total);
-    file.data = copy_to_firmware_buffer(buffer);
+    file.data = copy_to_firmware_buffer(ctx, buffer);
     file.total_size = static_cast<int64_t>(total);
-    if (verbose)
-        print_out("Read %lli bytes from stdin\n", static_cast<long long>(file.total_size));
+    if (ctx.verbose)
+        print_out(ctx, "Read %lli bytes from stdin\n", static_cast<long long>(file.total_size));
 }
 
-void read_named_file(firmware_file& file) {
+void read_named_file(core_context& ctx, firmware_file& file) {
     const file_descriptor fd(open(file.path, O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
-        print_system_error_prefix();
-        print_err("Could not open file %s for reading\n", file.path);
-        end_engine_call(STATUS_NO_INPUT);
+        print_system_error_prefix(ctx);
+        print_err(ctx, "Could not open file %s for reading\n", file.path);
+        end_engine_call(STATUS_NO_INPUT, engine_cause::file_unreadable);
     }
     const off_t end = lseek(fd.get(), 0, SEEK_END);
     if (end < 0) {
-        print_system_error_prefix();
-        print_err("File size is too big\n");
-        end_engine_call(STATUS_SOFTWARE);
+        print_system_error_prefix(ctx);
+        print_err(ctx, "File size is too big\n");
+        end_engine_call(STATUS_SOFTWARE, engine_cause::internal);
     }
     if (lseek(fd.get(), 0, SEEK_SET) < 0) {
-        print_system_error_prefix();
-        print_err("Could not seek to beginning\n");
-        end_engine_call(STATUS_IO_ERROR);
+        print_system_error_prefix(ctx);
+        print_err(ctx, "Could not seek to beginning\n");
+        end_engine_call(STATUS_IO_ERROR, engine_cause::usb_failed);
     }
     const uint64_t size = static_cast<uint64_t>(end);
     if (size > std::numeric_limits<size_t>::max())
-        fail_allocation(size);
-    file.data = dfu_malloc(static_cast<size_t>(size));
+        fail_allocation(ctx, size);
+    file.data = dfu_malloc(ctx, static_cast<size_t>(size));
     file.total_size = end;
     const size_t got = read_fully(fd.get(), file.data.get(), static_cast<size_t>(size));
     if (got < size) {
-        print_system_error_prefix();
-        print_err("Could only read %lld of %lld bytes from %s\n", static_cast<long long>(got),
+        print_system_error_prefix(ctx);
+        print_err(ctx, "Could only read %lld of %lld bytes from %s\n", static_cast<long long>(got),
                   static_cast<long long>(file.total_size), file.path);
-        end_engine_call(STATUS_IO_ERROR);
+        end_engine_call(STATUS_IO_ERROR, engine_cause::usb_failed);
     }
 }
 
@@ -159,46 +160,47 @@ const char* find_suffix_fault(firmware_file& file) {
     return nullptr;
 }
 
-void decode_valid_suffix(firmware_file& file, int suffix_mode) {
+void decode_valid_suffix(core_context& ctx, firmware_file& file, int suffix_mode) {
     const uint8_t* const suffix = file.data.get() + file.total_size - SUFFIX_SIZE;
     file.bcdDFU = read_le16(suffix + 6);
-    if (verbose)
-        print_out("DFU suffix version %x\n", file.bcdDFU);
+    if (ctx.verbose)
+        print_out(ctx, "DFU suffix version %x\n", file.bcdDFU);
     file.suffix_length = suffix[11];
     if (file.suffix_length < SUFFIX_SIZE) {
-        print_err("Unsupported DFU suffix length %d\n", file.suffix_length);
-        end_engine_call(STATUS_DATA_ERROR);
+        print_err(ctx, "Unsupported DFU suffix length %d\n", file.suffix_length);
+        end_engine_call(STATUS_DATA_ERROR, engine_cause::file_refused);
     }
     if (file.suffix_length > file.total_size) {
-        print_err("Invalid DFU suffix length %d\n", file.suffix_length);
-        end_engine_call(STATUS_DATA_ERROR);
+        print_err(ctx, "Invalid DFU suffix length %d\n", file.suffix_length);
+        end_engine_call(STATUS_DATA_ERROR, engine_cause::file_refused);
     }
     file.idVendor = read_le16(suffix + 4);
     file.idProduct = read_le16(suffix + 2);
     file.bcdDevice = read_le16(suffix);
     if (suffix_mode == suffix_forbidden) {
-        print_err("Please remove existing DFU suffix before adding a new one.\n\n");
-        end_engine_call(STATUS_DATA_ERROR);
+        print_err(ctx, "Please remove existing DFU suffix before adding a new one.\n\n");
+        end_engine_call(STATUS_DATA_ERROR, engine_cause::file_refused);
     }
 }
 
-void report_missing_suffix(const char* fault, int suffix_mode) {
+void report_missing_suffix(core_context& ctx, const char* fault, int suffix_mode) {
     if (suffix_mode == suffix_optional) {
-        print_err("Warning: %s\nA valid DFU suffix will be required in a future zimflash "
+        print_err(ctx,
+                  "Warning: %s\nA valid DFU suffix will be required in a future zimflash "
                   "release\n",
                   fault);
     } else if (suffix_mode == suffix_required) {
-        print_err("%s\nValid DFU suffix needed\n", fault);
-        end_engine_call(STATUS_DATA_ERROR);
+        print_err(ctx, "%s\nValid DFU suffix needed\n", fault);
+        end_engine_call(STATUS_DATA_ERROR, engine_cause::file_refused);
     }
 }
 
-void check_suffix(firmware_file& file, int suffix_mode) {
+void check_suffix(core_context& ctx, firmware_file& file, int suffix_mode) {
     const char* const fault = find_suffix_fault(file);
     if (fault == nullptr)
-        decode_valid_suffix(file, suffix_mode);
+        decode_valid_suffix(ctx, file, suffix_mode);
     else
-        report_missing_suffix(fault, suffix_mode);
+        report_missing_suffix(ctx, fault, suffix_mode);
 }
 
 struct prefix_signature {
@@ -227,17 +229,19 @@ prefix_signature recognise_prefix(const firmware_file& file) {
     return {};
 }
 
-void print_recognised_prefix(const firmware_file& file) {
+void print_recognised_prefix(core_context& ctx, const firmware_file& file) {
     const uint8_t* const bytes = file.data.get();
     switch (file.prefix_kind) {
     case prefix_ti_stellaris:
-        print_out("Possible TI Stellaris DFU prefix with the following properties\n"
+        print_out(ctx,
+                  "Possible TI Stellaris DFU prefix with the following properties\n"
                   "Address:        0x%08x\n"
                   "Payload length: %d\n",
                   file.prefix_address, static_cast<int32_t>(read_le32(bytes + 4)));
         break;
     case prefix_nxp_lpc:
-        print_out("Possible unencrypted NXP LPC DFU prefix with the following properties\n"
+        print_out(ctx,
+                  "Possible unencrypted NXP LPC DFU prefix with the following properties\n"
                   "Payload length: %d kiByte\n",
                   nxp_lpc_size_kib(bytes));
         break;
@@ -246,17 +250,17 @@ void print_recognised_prefix(const firmware_file& file) {
     }
 }
 
-void check_prefix(firmware_file& file, int prefix_mode) {
+void check_prefix(core_context& ctx, firmware_file& file, int prefix_mode) {
     const prefix_signature prefix = recognise_prefix(file);
     const bool recognised = prefix.length != 0;
     const bool fits = file.total_size >= static_cast<int64_t>(prefix.length) + file.suffix_length;
     if (prefix_mode == prefix_required && !(recognised && fits)) {
-        print_err("Valid DFU prefix needed\n");
-        end_engine_call(STATUS_DATA_ERROR);
+        print_err(ctx, "Valid DFU prefix needed\n");
+        end_engine_call(STATUS_DATA_ERROR, engine_cause::file_refused);
     }
     if (prefix_mode == prefix_forbidden && recognised) {
-        print_err("A prefix already exists, please delete it first\n");
-        end_engine_call(STATUS_DATA_ERROR);
+        print_err(ctx, "A prefix already exists, please delete it first\n");
+        end_engine_call(STATUS_DATA_ERROR, engine_cause::file_refused);
     }
     // A signature in a file too short to hold it beside the suffix is taken as payload.
     if (!recognised || !fits)
@@ -264,33 +268,34 @@ void check_prefix(firmware_file& file, int prefix_mode) {
     file.prefix_kind = prefix.kind;
     file.prefix_length = prefix.length;
     file.prefix_address = prefix.address;
-    if (verbose)
-        print_recognised_prefix(file);
+    if (ctx.verbose)
+        print_recognised_prefix(ctx, file);
 }
 
-uint32_t write_ti_stellaris_prefix(int fd, uint32_t crc, const firmware_file& file) {
+uint32_t write_ti_stellaris_prefix(core_context& ctx, int fd, uint32_t crc,
+                                   const firmware_file& file) {
     std::array<uint8_t, TI_STELLARIS_PREFIX_SIZE> prefix{
         0x01, 0x00, static_cast<uint8_t>(file.prefix_address >> 10),
         static_cast<uint8_t>(file.prefix_address >> 18)};
     const int64_t payload_length = file.total_size - file.prefix_length - file.suffix_length;
     write_le32(&prefix[4], static_cast<uint32_t>(payload_length));
-    return dfu_file_write_crc(fd, crc, prefix.data(), prefix.size());
+    return dfu_file_write_crc(ctx, fd, crc, prefix.data(), prefix.size());
 }
 
-uint32_t write_nxp_lpc_prefix(int fd, uint32_t crc, const firmware_file& file) {
+uint32_t write_nxp_lpc_prefix(core_context& ctx, int fd, uint32_t crc, const firmware_file& file) {
     std::array<uint8_t, NXP_LPC_PREFIX_SIZE> prefix{0x1A, 0x3F};
     const int64_t blocks = (file.total_size - file.suffix_length + 511) / 512;
     write_le16(&prefix[2], static_cast<uint16_t>(blocks));
     std::fill(prefix.begin() + 12, prefix.end(), 0xFF);
-    return dfu_file_write_crc(fd, crc, prefix.data(), prefix.size());
+    return dfu_file_write_crc(ctx, fd, crc, prefix.data(), prefix.size());
 }
 
-uint32_t write_new_prefix(int fd, uint32_t crc, const firmware_file& file) {
+uint32_t write_new_prefix(core_context& ctx, int fd, uint32_t crc, const firmware_file& file) {
     switch (file.prefix_kind) {
     case prefix_ti_stellaris:
-        return write_ti_stellaris_prefix(fd, crc, file);
+        return write_ti_stellaris_prefix(ctx, fd, crc, file);
     case prefix_nxp_lpc:
-        return write_nxp_lpc_prefix(fd, crc, file);
+        return write_nxp_lpc_prefix(ctx, fd, crc, file);
     case prefix_none:
         break;
     }
@@ -298,20 +303,20 @@ uint32_t write_new_prefix(int fd, uint32_t crc, const firmware_file& file) {
 }
 
 // The payload may exceed what one write call (and the int length) can carry.
-uint32_t write_payload(int fd, uint32_t crc, const firmware_file& file) {
+uint32_t write_payload(core_context& ctx, int fd, uint32_t crc, const firmware_file& file) {
     const uint8_t* next = file.data.get() + file.prefix_length;
     int64_t remaining = file.total_size - file.prefix_length - file.suffix_length;
     while (remaining > 0) {
         const int32_t chunk =
             static_cast<int32_t>(std::min<int64_t>(remaining, MAX_TRANSFER_PER_CALL));
-        crc = dfu_file_write_crc(fd, crc, next, chunk);
+        crc = dfu_file_write_crc(ctx, fd, crc, next, chunk);
         next += chunk;
         remaining -= chunk;
     }
     return crc;
 }
 
-void write_new_suffix(int fd, uint32_t crc, const firmware_file& file) {
+void write_new_suffix(core_context& ctx, int fd, uint32_t crc, const firmware_file& file) {
     std::array<uint8_t, SUFFIX_SIZE> suffix{};
     write_le16(&suffix[0], file.bcdDevice);
     write_le16(&suffix[2], file.idProduct);
@@ -320,80 +325,85 @@ void write_new_suffix(int fd, uint32_t crc, const firmware_file& file) {
     std::copy(suffix_signature.begin(), suffix_signature.end(), &suffix[8]);
     suffix[11] = SUFFIX_SIZE;
     const int32_t crc_offset = SUFFIX_SIZE - SUFFIX_CRC_SIZE;
-    crc = dfu_file_write_crc(fd, crc, suffix.data(), crc_offset);
+    crc = dfu_file_write_crc(ctx, fd, crc, suffix.data(), crc_offset);
     write_le32(&suffix[crc_offset], crc);
-    dfu_file_write_crc(fd, crc, &suffix[crc_offset], SUFFIX_CRC_SIZE);
+    dfu_file_write_crc(ctx, fd, crc, &suffix[crc_offset], SUFFIX_CRC_SIZE);
 }
 
 } // namespace
 
-void dfu_load_file(firmware_file& file, int suffix_mode, int prefix_mode) {
+void dfu_load_file(core_context& ctx, firmware_file& file, int suffix_mode, int prefix_mode) {
     reset_description(file);
     const bool from_standard_input = std::strcmp(file.path, "-") == 0;
     if (from_standard_input)
-        read_standard_input(file);
+        read_standard_input(ctx, file);
     else
-        read_named_file(file);
+        read_named_file(ctx, file);
     // A stream cannot be checked for a suffix beforehand, so its suffix is never required.
-    check_suffix(file, from_standard_input ? suffix_optional : suffix_mode);
-    check_prefix(file, prefix_mode);
+    check_suffix(ctx, file, from_standard_input ? suffix_optional : suffix_mode);
+    check_prefix(ctx, file, prefix_mode);
 }
 
-void dfu_store_file(const firmware_file& file, bool write_suffix, bool write_prefix) {
+void dfu_store_file(core_context& ctx, const firmware_file& file, bool write_suffix,
+                    bool write_prefix) {
     const file_descriptor fd(open(file.path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (fd.get() < 0) {
-        print_system_error_prefix();
-        print_err("Could not open file %s for writing\n", file.path);
-        end_engine_call(STATUS_CANT_CREATE);
+        print_system_error_prefix(ctx);
+        print_err(ctx, "Could not open file %s for writing\n", file.path);
+        end_engine_call(STATUS_CANT_CREATE, engine_cause::cannot_create);
     }
     uint32_t crc = DFU_CRC32_INITIAL;
     if (write_prefix)
-        crc = write_new_prefix(fd.get(), crc, file);
-    crc = write_payload(fd.get(), crc, file);
+        crc = write_new_prefix(ctx, fd.get(), crc, file);
+    crc = write_payload(ctx, fd.get(), crc, file);
     if (write_suffix)
-        write_new_suffix(fd.get(), crc, file);
+        write_new_suffix(ctx, fd.get(), crc, file);
 }
 
-void show_suffix_and_prefix(const firmware_file& file) {
+void show_suffix_and_prefix(core_context& ctx, const firmware_file& file) {
     if (file.prefix_length == NXP_LPC_PREFIX_SIZE) {
-        print_out("The file %s contains a NXP unencrypted LPC DFU prefix with the following "
+        print_out(ctx,
+                  "The file %s contains a NXP unencrypted LPC DFU prefix with the following "
                   "properties:\n",
                   file.path);
-        print_out("Size:\t%5d kiB\n", nxp_lpc_size_kib(file.data.get()));
+        print_out(ctx, "Size:\t%5d kiB\n", nxp_lpc_size_kib(file.data.get()));
     } else if (file.prefix_length == TI_STELLARIS_PREFIX_SIZE) {
-        print_out("The file %s contains a TI Stellaris DFU prefix with the following "
+        print_out(ctx,
+                  "The file %s contains a TI Stellaris DFU prefix with the following "
                   "properties:\n",
                   file.path);
-        print_out("Address:\t0x%08x\n", file.prefix_address);
+        print_out(ctx, "Address:\t0x%08x\n", file.prefix_address);
     } else if (file.prefix_length != 0) {
-        print_out("The file %s contains an unknown prefix\n", file.path);
+        print_out(ctx, "The file %s contains an unknown prefix\n", file.path);
     }
     if (file.suffix_length > 0) {
-        print_out("The file %s contains a DFU suffix with the following properties:\n", file.path);
-        print_out("BCD device:\t0x%04X\n", file.bcdDevice);
-        print_out("Product ID:\t0x%04X\n", file.idProduct);
-        print_out("Vendor ID:\t0x%04X\n", file.idVendor);
-        print_out("BCD DFU:\t0x%04X\n", file.bcdDFU);
-        print_out("Length:\t\t%i\n", file.suffix_length);
-        print_out("CRC:\t\t0x%08X\n", file.dwCRC);
+        print_out(ctx, "The file %s contains a DFU suffix with the following properties:\n",
+                  file.path);
+        print_out(ctx, "BCD device:\t0x%04X\n", file.bcdDevice);
+        print_out(ctx, "Product ID:\t0x%04X\n", file.idProduct);
+        print_out(ctx, "Vendor ID:\t0x%04X\n", file.idVendor);
+        print_out(ctx, "BCD DFU:\t0x%04X\n", file.bcdDFU);
+        print_out(ctx, "Length:\t\t%i\n", file.suffix_length);
+        print_out(ctx, "CRC:\t\t0x%08X\n", file.dwCRC);
     }
 }
 
-uint32_t dfu_file_write_crc(int fd, uint32_t crc, const uint8_t* buf, int length) {
+uint32_t dfu_file_write_crc(core_context& ctx, int fd, uint32_t crc, const uint8_t* buf,
+                            int length) {
     const size_t byte_count = length > 0 ? static_cast<size_t>(length) : 0;
     crc = dfu_crc32_update(crc, buf, byte_count);
     if (write(fd, buf, byte_count) != length) {
-        print_system_error_prefix();
-        print_err("Could not write %d bytes to file %d\n", length, fd);
-        end_engine_call(STATUS_IO_ERROR);
+        print_system_error_prefix(ctx);
+        print_err(ctx, "Could not write %d bytes to file %d\n", length, fd);
+        end_engine_call(STATUS_IO_ERROR, engine_cause::usb_failed);
     }
     return crc;
 }
 
-std::unique_ptr<uint8_t[]> dfu_malloc(size_t size) {
+std::unique_ptr<uint8_t[]> dfu_malloc(core_context& ctx, size_t size) {
     try {
         return std::make_unique<uint8_t[]>(size);
     } catch (const std::bad_alloc&) {
-        fail_allocation(size);
+        fail_allocation(ctx, size);
     }
 }

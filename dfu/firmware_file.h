@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/context.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -43,18 +45,20 @@ struct firmware_file {
 // when the file cannot be opened, STATUS_IO_ERROR when it cannot be read whole, STATUS_SOFTWARE
 // when it is too big to hold, and STATUS_DATA_ERROR when its suffix is malformed or a suffix or
 // prefix requirement is not met.
-void dfu_load_file(firmware_file& file, int suffix_mode, int prefix_mode);
+void dfu_load_file(core_context& ctx, firmware_file& file, int suffix_mode, int prefix_mode);
 
 // Writes the payload of a loaded record to file.path with a new prefix of file.prefix_kind and a
 // new 16-byte suffix, as asked. Ends the engine call with STATUS_CANT_CREATE when the file cannot
 // be opened for writing and STATUS_IO_ERROR when a write fails.
-void dfu_store_file(const firmware_file& file, bool write_suffix, bool write_prefix);
+void dfu_store_file(core_context& ctx, const firmware_file& file, bool write_suffix,
+                    bool write_prefix);
 
-void show_suffix_and_prefix(const firmware_file& file);
+void show_suffix_and_prefix(core_context& ctx, const firmware_file& file);
 
 // Advances the suffix CRC over the buffer and writes it with one write call. Returns the advanced
 // CRC; a short or failed write ends the engine call with STATUS_IO_ERROR.
-uint32_t dfu_file_write_crc(int fd, uint32_t crc, const uint8_t* buf, int length);
+uint32_t dfu_file_write_crc(core_context& ctx, int fd, uint32_t crc, const uint8_t* buf,
+                            int length);
 
 // Never returns null: exhausted memory ends the engine call with STATUS_SOFTWARE.
-std::unique_ptr<uint8_t[]> dfu_malloc(size_t size);
+std::unique_ptr<uint8_t[]> dfu_malloc(core_context& ctx, size_t size);

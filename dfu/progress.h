@@ -1,17 +1,16 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/context.h"
+#include "core/progress_event.h"
+
 #include <cstdint>
 
-// The description is valid only during the call.
-using progress_callback_fn = void (*)(const char* description, uint64_t current, uint64_t total);
+// Prints the console bar and calls the context's progress callback, both at most once per
+// wall-clock second and change of bar position.
+void dfu_progress_bar(core_context& ctx, const char* description, uint64_t current,
+                      uint64_t maximum);
 
-// The installed callback; null while none is installed.
-extern progress_callback_fn progressCallback;
-
-// Replaces the installed callback; null switches callback reporting off.
-void register_progress_callback(progress_callback_fn callback);
-
-// Prints the console bar and calls the installed callback, both at most once per wall-clock
-// second and change of bar position.
-void dfu_progress_bar(const char* description, uint64_t current, uint64_t maximum);
+// Hands the event to the context's event sink, every time, then shows it as dfu_progress_bar
+// does with `description`.
+void report_progress(core_context& ctx, const char* description, const progress_event& event);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "dfu/requests.h"
+#include "core/context.h"
 
 #include "core/clock.h"
 #include "core/fatal.h"
@@ -92,9 +93,9 @@ dfu_status_report decode_status(const uint8_t* reply, uint16_t quirks) {
     return {reply[0], poll_timeout, reply[4], reply[5]};
 }
 
-[[noreturn]] void fail_abort_to_idle(const char* message) {
-    print_err("%s\n", message);
-    end_engine_call(STATUS_FAILED);
+[[noreturn]] void fail_abort_to_idle(core_context& ctx, const char* message) {
+    print_err(ctx, "%s\n", message);
+    end_engine_call(STATUS_FAILED, engine_cause::usb_failed);
 }
 
 } // namespace
@@ -138,17 +139,18 @@ int dfu_abort(libusb_device_handle* handle, uint16_t interface) {
     return control_out(handle, DFU_ABORT, 0, interface, nullptr, 0);
 }
 
-int dfu_abort_to_idle(const dfu_interface& record) {
+int dfu_abort_to_idle(core_context& ctx, const dfu_interface& record) {
     if (dfu_abort(record.handle.get(), record.interface_number) < 0)
-        fail_abort_to_idle("Error sending dfu abort request");
+        fail_abort_to_idle(ctx, "Error sending dfu abort request");
     dfu_status_report status;
     const int result = dfu_get_status(record, status);
     if (result < 0)
-        fail_abort_to_idle("Error during abort get_status");
+        fail_abort_to_idle(ctx, "Error during abort get_status");
     if (result != DFU_STATUS_REPLY_SIZE || status.bState != STATE_DFU_IDLE)
-        fail_abort_to_idle("Failed to enter idle state on abort");
+        fail_abort_to_idle(ctx, "Failed to enter idle state on abort");
     // Up to 4.6 hours of poll timeout would otherwise hold every call that aborts.
-    dfu_sleep_ms(static_cast<uint32_t>(std::min<int64_t>(status.bwPollTimeout, BUSY_LIMIT_MS)));
+    dfu_sleep_ms(ctx,
+                 static_cast<uint32_t>(std::min<int64_t>(status.bwPollTimeout, BUSY_LIMIT_MS)));
     return result;
 }
 
@@ -168,8 +170,9 @@ const char* dfu_status_to_string(int status) {
     return lookup(STATUS_MESSAGES, status, "INVALID");
 }
 
-void print_dfu_status_line(const dfu_status_report& status, engine_stream stream) {
-    print_to(stream, "DFU state(%u) = %s, status(%u) = %s\n", status.bState,
+void print_dfu_status_line(core_context& ctx, const dfu_status_report& status,
+                           engine_stream stream) {
+    print_to(ctx, stream, "DFU state(%u) = %s, status(%u) = %s\n", status.bState,
              dfu_state_name_or_unknown(status.bState), status.bStatus,
              dfu_status_to_string(status.bStatus));
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/context.h"
 #include "core/messages.h"
 #include "usb/dfu_interface.h"
 
@@ -61,7 +62,7 @@ int dfu_get_state(libusb_device_handle* handle, uint16_t interface);
 // Aborts, checks that the device is back in dfuIDLE and waits its poll timeout. Returns
 // DFU_STATUS_REPLY_SIZE. Ends the engine call with STATUS_FAILED when the abort or the status
 // request fails or the device reports another state.
-int dfu_abort_to_idle(const dfu_interface& record);
+int dfu_abort_to_idle(core_context& ctx, const dfu_interface& record);
 
 // The standard's name of a state, or null outside 0 to 10.
 const char* dfu_state_to_string(int state);
@@ -73,5 +74,5 @@ const char* dfu_state_to_human_readable(int state);
 const char* dfu_status_to_string(int status);
 
 // "DFU state(%u) = %s, status(%u) = %s" on standard output, or on `stream`.
-void print_dfu_status_line(const dfu_status_report& status,
+void print_dfu_status_line(core_context& ctx, const dfu_status_report& status,
                            engine_stream stream = engine_stream::out);

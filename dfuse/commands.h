@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "dfuse/dfuse_context.h"
 #include "usb/dfu_interface.h"
 
 #include <cstdint>
@@ -16,15 +17,6 @@ enum dfuse_command : int {
 // wValue of the first data block: block n lies (n - 2) transfer sizes past the address pointer.
 constexpr uint16_t DFUSE_DATA_BLOCK = 2;
 
-// No page start equals 1, so it stands for "no page erased yet".
-constexpr uint32_t NO_PAGE_ERASED = 1;
-
-// Start of the page most recently erased with ERASE_PAGE in this engine call.
-extern uint32_t recent_erased_page;
-
-// Forgets the erased page; the entry calls it at the start of every call.
-void reset_recent_erased_page();
-
 // Sends the command and polls until the device has carried it out. Returns the result of the
 // last status request: DFU_STATUS_REPLY_SIZE, or LIBUSB_ERROR_PIPE when a device that erases
 // itself after READ_UNPROTECT stalls the status request. Ends the engine call with
@@ -32,10 +24,11 @@ void reset_recent_erased_page();
 // layout does not let be erased; STATUS_PROTOCOL when the device's first answer is in neither
 // download state; STATUS_IO_ERROR when the command or a status request fails, the device reports
 // that the command failed, keeps asking for no wait while busy or stays busy past the limit.
-int send_dfuse_command(const dfu_interface& dif, uint32_t address, int command);
+int send_dfuse_command(dfuse_context& ctx, const dfu_interface& dif, uint32_t address, int command);
 
 // Sends one data block (wValue 2) at the device's address pointer and polls until the device
 // has stored it. Returns the bytes sent; -1 when the device reports an error or stays busy past
 // the limit; or the negative libusb error of a failed status request. A failed download request
 // ends the engine call with STATUS_IO_ERROR. A length of 0 is the leave request.
-int write_dfuse_block(const dfu_interface& dif, const uint8_t* data, int length);
+int write_dfuse_block(dfuse_context& ctx, const dfu_interface& dif, const uint8_t* data,
+                      int length);

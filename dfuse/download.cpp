@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "dfuse/download.h"
+#include "dfuse/dfuse_context.h"
 
 #include "core/fatal.h"
 #include "core/messages.h"
@@ -18,13 +19,13 @@ namespace {
 // Every record's layout lives while the download runs and goes however the download ends.
 class record_layouts {
   public:
-    explicit record_layouts(dfu_interface& list) : list_(list) {
+    record_layouts(dfuse_context& ctx, dfu_interface& list) : list_(list) {
         for (dfu_interface* record = &list_; record; record = record->next_interface.get()) {
-            record->memory_layout = load_device_layout(*record);
+            record->memory_layout = load_device_layout(ctx, *record);
             if (!record->memory_layout) {
-                print_err("Failed to parse memory layout for alternate interface %i\n",
+                print_err(ctx, "Failed to parse memory layout for alternate interface %i\n",
                           record->alt_setting);
-                end_engine_call(STATUS_IO_ERROR);
+                end_engine_call(STATUS_IO_ERROR, engine_cause::usb_failed);
             }
         }
     }
@@ -44,91 +45,93 @@ raw_image payload_of(const firmware_file& file) {
             file.total_size - file.prefix_length - file.suffix_length};
 }
 
-bool is_raw_image_download(const firmware_file& file) {
-    return file.path && dfuse_settings.address_present && file.bcdDFU != DFU_VERSION_DFUSE;
+bool is_raw_image_download(dfuse_context& ctx, const firmware_file& file) {
+    return file.path && ctx.dfuse_settings.address_present && file.bcdDFU != DFU_VERSION_DFUSE;
 }
 
-void require_force_for_unprotect() {
-    if (!dfuse_settings.force) {
-        print_err("The read unprotect command will erase the flash memoryand can only "
-                  "be used with force\n\n");
-        end_engine_call(STATUS_USAGE);
+void require_force_for_unprotect(dfuse_context& ctx) {
+    if (!ctx.dfuse_settings.force) {
+        print_err(ctx, "The read unprotect command will erase the flash memoryand can only "
+                       "be used with force\n\n");
+        end_engine_call(STATUS_USAGE, engine_cause::usage);
     }
 }
 
 // Both modifiers read the memory back: a device that cannot upload could only have them ignored,
 // and after a mass erase there is nothing left that could be skipped.
-void refuse_checks_that_cannot_work(const dfu_interface& dif) {
-    if (dfuse_settings.skip_unchanged && dfuse_settings.mass_erase) {
-        print_err("The skip-unchanged modifier cannot be used with mass-erase: nothing would be "
+void refuse_checks_that_cannot_work(dfuse_context& ctx, const dfu_interface& dif) {
+    if (ctx.dfuse_settings.skip_unchanged && ctx.dfuse_settings.mass_erase) {
+        print_err(ctx,
+                  "The skip-unchanged modifier cannot be used with mass-erase: nothing would be "
                   "left unchanged\n");
-        end_engine_call(STATUS_USAGE);
+        end_engine_call(STATUS_USAGE, engine_cause::usage);
     }
-    if ((dfuse_settings.verify || dfuse_settings.skip_unchanged) && !can_read_back(dif)) {
-        print_err("The device cannot upload, so memory cannot be read back for %s\n",
-                  dfuse_settings.verify ? "verify" : "skip-unchanged");
-        end_engine_call(STATUS_USAGE);
+    if ((ctx.dfuse_settings.verify || ctx.dfuse_settings.skip_unchanged) && !can_read_back(dif)) {
+        print_err(ctx, "The device cannot upload, so memory cannot be read back for %s\n",
+                  ctx.dfuse_settings.verify ? "verify" : "skip-unchanged");
+        end_engine_call(STATUS_USAGE, engine_cause::usage);
     }
 }
 
-void mass_erase(const dfu_interface& dif) {
-    if (!dfuse_settings.force) {
-        print_err("The mass erase command can only be used with force\n");
-        end_engine_call(STATUS_USAGE);
+void mass_erase(dfuse_context& ctx, const dfu_interface& dif) {
+    if (!ctx.dfuse_settings.force) {
+        print_err(ctx, "The mass erase command can only be used with force\n");
+        end_engine_call(STATUS_USAGE, engine_cause::usage);
     }
-    print_out("Performing mass erase, this can take a moment\n");
-    send_dfuse_command(dif, 0, MASS_ERASE);
+    print_out(ctx, "Performing mass erase, this can take a moment\n");
+    send_dfuse_command(ctx, dif, 0, MASS_ERASE);
 }
 
-int32_t write_file(dfu_interface& list, int transfer_size, const firmware_file& file) {
+int32_t write_file(dfuse_context& ctx, dfu_interface& list, int transfer_size,
+                   const firmware_file& file) {
     if (!file.path) {
-        print_out("DfuSe command mode\n");
+        print_out(ctx, "DfuSe command mode\n");
         return 0;
     }
-    if (dfuse_settings.address_present) {
+    if (ctx.dfuse_settings.address_present) {
         if (file.bcdDFU == DFU_VERSION_DFUSE) {
-            print_err("This is a DfuSe file, not meant for raw download\n");
-            end_engine_call(STATUS_USAGE);
+            print_err(ctx, "This is a DfuSe file, not meant for raw download\n");
+            end_engine_call(STATUS_USAGE, engine_cause::usage);
         }
-        return write_image_and_success_flag(list, transfer_size, payload_of(file));
+        return write_image_and_success_flag(ctx, list, transfer_size, payload_of(file));
     }
     if (file.bcdDFU != DFU_VERSION_DFUSE) {
-        print_err("Only DfuSe file version 1.1a is supported\n");
-        print_err("(for raw binary download, use the --dfuse-address option)\n");
-        end_engine_call(STATUS_USAGE);
+        print_err(ctx, "Only DfuSe file version 1.1a is supported\n");
+        print_err(ctx, "(for raw binary download, use the --dfuse-address option)\n");
+        end_engine_call(STATUS_USAGE, engine_cause::usage);
     }
-    return write_dfuse_file_images(list, transfer_size, file);
+    return write_dfuse_file_images(ctx, list, transfer_size, file);
 }
 
-void finish(const dfu_interface& dif, const char* dfuse_options) {
-    if (!dfuse_settings.will_reset)
-        dfu_abort_to_idle(dif);
-    if (dfuse_settings.leave)
-        dfuse_do_leave(&dif, dfuse_options);
+void finish(dfuse_context& ctx, const dfu_interface& dif, const char* dfuse_options) {
+    if (!ctx.dfuse_settings.will_reset)
+        dfu_abort_to_idle(ctx, dif);
+    if (ctx.dfuse_settings.leave)
+        dfuse_do_leave(ctx, &dif, dfuse_options);
 }
 
 } // namespace
 
-int32_t dfuse_do_dnload(dfu_interface& list, int transfer_size, const firmware_file& file,
-                        const char* dfuse_options) {
+int32_t dfuse_do_dnload(dfuse_context& ctx, dfu_interface& list, int transfer_size,
+                        const firmware_file& file, const char* dfuse_options) {
     if (dfuse_options)
-        parse_dfuse_option_string(dfuse_options);
+        parse_dfuse_option_string(ctx, dfuse_options);
     int32_t result;
     {
-        const record_layouts layouts(list);
-        if (dfuse_settings.unprotect) {
-            require_force_for_unprotect();
-            result = send_dfuse_command(list, 0, READ_UNPROTECT);
-            print_out("Device disconnects, erases flash and resets now\n");
+        const record_layouts layouts(ctx, list);
+        if (ctx.dfuse_settings.unprotect) {
+            require_force_for_unprotect(ctx);
+            result = send_dfuse_command(ctx, list, 0, READ_UNPROTECT);
+            print_out(ctx, "Device disconnects, erases flash and resets now\n");
             return result;
         }
-        refuse_checks_that_cannot_work(list);
-        if (is_raw_image_download(file))
-            refuse_image_that_cannot_run(list, payload_of(file));
-        if (dfuse_settings.mass_erase)
-            mass_erase(list);
-        result = write_file(list, transfer_size, file);
+        refuse_checks_that_cannot_work(ctx, list);
+        if (is_raw_image_download(ctx, file))
+            refuse_image_that_cannot_run(ctx, list, payload_of(file));
+        if (ctx.dfuse_settings.mass_erase)
+            mass_erase(ctx, list);
+        result = write_file(ctx, list, transfer_size, file);
     }
-    finish(list, dfuse_options);
+    finish(ctx, list, dfuse_options);
     return result;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "dfu/firmware_file.h"
+#include "dfuse/dfuse_context.h"
 #include "usb/dfu_interface.h"
 
 #include <cstdint>
@@ -17,5 +18,5 @@
 // image that cannot run; STATUS_FAILED when the device does not go back to dfuIDLE at the end;
 // besides what the commands, element writes and the DfuSe file's parsing end it with. A leave's
 // failure is said on standard output and does not change the result.
-int32_t dfuse_do_dnload(dfu_interface& list, int transfer_size, const firmware_file& file,
-                        const char* dfuse_options);
+int32_t dfuse_do_dnload(dfuse_context& ctx, dfu_interface& list, int transfer_size,
+                        const firmware_file& file, const char* dfuse_options);

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "dfuse/element.h"
+#include "dfuse/dfuse_context.h"
 
 #include "core/fatal.h"
 #include "core/messages.h"
-#include "core/settings.h"
 #include "core/status.h"
 #include "dfu/progress.h"
 #include "dfuse/commands.h"
@@ -24,10 +24,11 @@ namespace {
 // Report texts are formatted into a buffer of this size.
 constexpr size_t REPORT_TEXT_SIZE = 50;
 
-void report_page(const char* format, uint32_t page, uint64_t done, uint64_t total) {
+void report_page(dfuse_context& ctx, const char* format, uint32_t page, uint64_t done,
+                 uint64_t total) {
     char text[REPORT_TEXT_SIZE];
     std::snprintf(text, sizeof text, format, static_cast<int>(page));
-    dfu_progress_bar(text, done, total);
+    dfu_progress_bar(ctx, text, done, total);
 }
 
 bool writeable(const memory_segment* segment) {
@@ -35,12 +36,13 @@ bool writeable(const memory_segment* segment) {
 }
 
 // Without `force`, writing outside writeable memory ends the call.
-void check_writeable(const memory_segment* segment, const char* format, uint32_t address) {
-    if (dfuse_settings.force || writeable(segment))
+void check_writeable(dfuse_context& ctx, const memory_segment* segment, const char* format,
+                     uint32_t address) {
+    if (ctx.dfuse_settings.force || writeable(segment))
         return;
-    print_err(format, address);
-    print_err("\n");
-    end_engine_call(STATUS_USAGE);
+    print_err(ctx, format, address);
+    print_err(ctx, "\n");
+    end_engine_call(STATUS_USAGE, engine_cause::usage);
 }
 
 struct element {
@@ -82,18 +84,18 @@ enum class erase_order { standard, reverse };
 
 // Without `force` a page outside writeable memory ends the call. Returns whether the element
 // page counts as erased.
-bool erase_element_page(const dfu_interface& dif, const element& e, uint32_t page,
-                        erase_order order) {
+bool erase_element_page(dfuse_context& ctx, const dfu_interface& dif, const element& e,
+                        uint32_t page, erase_order order) {
     const uint32_t page_address = e.page_address(page);
     const memory_segment* segment = find_segment(dif.memory_layout.get(), page_address);
-    check_writeable(segment, "Page at 0x%08x is not writeable", page_address);
-    if (!page_erase_allowed(segment))
+    check_writeable(ctx, segment, "Page at 0x%08x is not writeable", page_address);
+    if (!page_erase_allowed(ctx, segment))
         return false;
     std::vector<uint32_t> addresses = erase_addresses(dif, e, page);
     if (order == erase_order::reverse)
         std::reverse(addresses.begin(), addresses.end());
     for (const uint32_t address : addresses)
-        erase_device_page(dif, address);
+        erase_device_page(ctx, dif, address);
     return true;
 }
 
@@ -105,65 +107,67 @@ bool skip_step(const element& e, uint32_t page) {
 
 // Reads the element's pages back (after the flag page's erase, which may share a page with it).
 // False when they could not be read: nothing of the element has been erased then.
-bool find_unchanged(const dfu_interface& dif, element& e, int transfer_size) {
-    if (!find_unchanged_steps(dif, e.address, e.length, e.data, transfer_size, e.unchanged)) {
-        print_err("Cannot compare the memory with the image; nothing of it was erased\n");
+bool find_unchanged(dfuse_context& ctx, const dfu_interface& dif, element& e, int transfer_size) {
+    if (!find_unchanged_steps(ctx, dif, e.address, e.length, e.data, transfer_size, e.unchanged)) {
+        print_err(ctx, "Cannot compare the memory with the image; nothing of it was erased\n");
         return false;
     }
     const auto skipped = std::count(e.unchanged.begin(), e.unchanged.end(), true);
-    print_out("%d of %u pages already hold the image and are skipped\n", static_cast<int>(skipped),
-              e.pages);
+    print_out(ctx, "%d of %u pages already hold the image and are skipped\n",
+              static_cast<int>(skipped), e.pages);
     return true;
 }
 
-int start_reverse_order(const dfu_interface& dif, const element& e,
+int start_reverse_order(dfuse_context& ctx, const dfu_interface& dif, const element& e,
                         const memory_segment* last_segment) {
-    print_out("\nErasing pages in reverse order...\n");
-    if (verbose == 0)
-        report_page("Erase page[%03d]", e.pages + 1, 0, e.length);
-    print_out("Attempting to erase FLAG PAGE...\n");
-    if (!page_erase_allowed(last_segment)) {
-        print_out("ERROR: Unable to erase FLAG PAGE!\n");
+    print_out(ctx, "\nErasing pages in reverse order...\n");
+    if (ctx.verbose == 0)
+        report_page(ctx, "Erase page[%03d]", e.pages + 1, 0, e.length);
+    print_out(ctx, "Attempting to erase FLAG PAGE...\n");
+    if (!page_erase_allowed(ctx, last_segment)) {
+        print_out(ctx, "ERROR: Unable to erase FLAG PAGE!\n");
         return FLAG_PAGE_NOT_ERASABLE;
     }
-    erase_flag_page(dif);
+    erase_flag_page(ctx, dif);
     return 0;
 }
 
-void erase_in_reverse_order(const dfu_interface& dif, const element& e) {
+void erase_in_reverse_order(dfuse_context& ctx, const dfu_interface& dif, const element& e) {
     for (uint32_t page = e.pages; page >= 1; --page) {
         const uint64_t position = static_cast<uint64_t>(e.pages - page + 1) * ELEMENT_PAGE_SIZE;
-        if (!skip_step(e, page) && erase_element_page(dif, e, page, erase_order::reverse)) {
-            if (verbose == 0)
-                report_page("Erase page[%03d]", page, position, e.length);
+        if (!skip_step(e, page) && erase_element_page(ctx, dif, e, page, erase_order::reverse)) {
+            if (ctx.verbose == 0)
+                report_page(ctx, "Erase page[%03d]", page, position, e.length);
         } else {
-            report_page("Skip  page[%03d]", page, position, e.length);
+            report_page(ctx, "Skip  page[%03d]", page, position, e.length);
         }
     }
 }
 
-void erase_in_standard_order(const dfu_interface& dif, const element& e) {
+void erase_in_standard_order(dfuse_context& ctx, const dfu_interface& dif, const element& e) {
     for (uint32_t page = 1; page <= e.pages; ++page) {
         const uint64_t position = static_cast<uint64_t>(page - 1) * ELEMENT_PAGE_SIZE;
         if (skip_step(e, page))
-            report_page("Skip  page[%03d]", page, position, e.length);
-        else if (erase_element_page(dif, e, page, erase_order::standard) && verbose == 0)
-            report_page("Erase page[%03d]", page, position, e.length);
+            report_page(ctx, "Skip  page[%03d]", page, position, e.length);
+        else if (erase_element_page(ctx, dif, e, page, erase_order::standard) && ctx.verbose == 0)
+            report_page(ctx, "Erase page[%03d]", page, position, e.length);
     }
 }
 
-void write_chunk(const dfu_interface& dif, uint32_t address, const uint8_t* data, uint32_t length) {
-    send_dfuse_command(dif, address, SET_ADDRESS);
-    const int written = write_dfuse_block(dif, data, static_cast<int>(length));
+void write_chunk(dfuse_context& ctx, const dfu_interface& dif, uint32_t address,
+                 const uint8_t* data, uint32_t length) {
+    send_dfuse_command(ctx, dif, address, SET_ADDRESS);
+    const int written = write_dfuse_block(ctx, dif, data, static_cast<int>(length));
     if (written != static_cast<int>(length)) {
-        print_err("Failed to write whole chunk: %i of %i bytes\n", written,
+        print_err(ctx, "Failed to write whole chunk: %i of %i bytes\n", written,
                   static_cast<int>(length));
-        end_engine_call(STATUS_IO_ERROR);
+        end_engine_call(STATUS_IO_ERROR, engine_cause::usb_failed);
     }
-    note_written_memory(address, length);
+    note_written_memory(ctx.memory, address, length);
 }
 
-void write_pages(const dfu_interface& dif, const element& e, uint32_t transfer_size) {
+void write_pages(dfuse_context& ctx, const dfu_interface& dif, const element& e,
+                 uint32_t transfer_size) {
     for (uint32_t page = 1; page <= e.pages; ++page) {
         if (skip_step(e, page))
             continue;
@@ -173,35 +177,37 @@ void write_pages(const dfu_interface& dif, const element& e, uint32_t transfer_s
         for (uint32_t offset = 0; offset < page_length; offset += transfer_size) {
             const uint32_t chunk = std::min(transfer_size, page_length - offset);
             const uint32_t address = page_address + offset;
-            if (verbose >= 1)
-                print_err(" Download from memory %08x-%08x, size %i\n", address,
+            if (ctx.verbose >= 1)
+                print_err(ctx, " Download from memory %08x-%08x, size %i\n", address,
                           address + chunk - 1, static_cast<int>(chunk));
             else
-                report_page("Download page[%03d]", page,
+                report_page(ctx, "Download page[%03d]", page,
                             static_cast<uint64_t>(page - 1) * ELEMENT_PAGE_SIZE + offset, e.length);
-            write_chunk(dif, address, page_data + offset, chunk);
+            write_chunk(ctx, dif, address, page_data + offset, chunk);
         }
     }
 }
 
 } // namespace
 
-void check_element_end_writeable(const dfu_interface& dif, uint32_t address, uint32_t length) {
+void check_element_end_writeable(dfuse_context& ctx, const dfu_interface& dif, uint32_t address,
+                                 uint32_t length) {
     if (length == 0)
         return;
     const uint32_t last_address = address + length - 1;
-    check_writeable(find_segment(dif.memory_layout.get(), last_address),
+    check_writeable(ctx, find_segment(dif.memory_layout.get(), last_address),
                     "Last page at 0x%08x is not writeable", last_address);
 }
 
-int write_dfuse_element(const dfu_interface& dif, uint32_t address, uint32_t length,
-                        const uint8_t* data, int transfer_size) {
-    return write_checked_element(dif, address, length, data, transfer_size,
-                                 {dfuse_settings.skip_unchanged, dfuse_settings.verify});
+int write_dfuse_element(dfuse_context& ctx, const dfu_interface& dif, uint32_t address,
+                        uint32_t length, const uint8_t* data, int transfer_size) {
+    return write_checked_element(ctx, dif, address, length, data, transfer_size,
+                                 {ctx.dfuse_settings.skip_unchanged, ctx.dfuse_settings.verify});
 }
 
-int write_checked_element(const dfu_interface& dif, uint32_t address, uint32_t length,
-                          const uint8_t* data, int transfer_size, element_checks checks) {
+int write_checked_element(dfuse_context& ctx, const dfu_interface& dif, uint32_t address,
+                          uint32_t length, const uint8_t* data, int transfer_size,
+                          element_checks checks) {
     // An empty element has no last page to check, erase or write.
     if (length == 0)
         return 0;
@@ -210,27 +216,27 @@ int write_checked_element(const dfu_interface& dif, uint32_t address, uint32_t l
               data,
               static_cast<uint32_t>((uint64_t{length} + ELEMENT_PAGE_SIZE - 1) / ELEMENT_PAGE_SIZE),
               {}};
-    check_element_end_writeable(dif, address, length);
+    check_element_end_writeable(ctx, dif, address, length);
     const memory_segment* last_segment =
         find_segment(dif.memory_layout.get(), address + length - 1);
 
-    if (dfuse_settings.reverse_erase) {
-        const int result = start_reverse_order(dif, e, last_segment);
+    if (ctx.dfuse_settings.reverse_erase) {
+        const int result = start_reverse_order(ctx, dif, e, last_segment);
         if (result != 0)
             return result;
     } else {
-        print_out("Erasing pages in standard order...\n");
+        print_out(ctx, "Erasing pages in standard order...\n");
     }
-    if (checks.skip_unchanged && !find_unchanged(dif, e, transfer_size))
+    if (checks.skip_unchanged && !find_unchanged(ctx, dif, e, transfer_size))
         return PAGES_NOT_COMPARED;
-    if (dfuse_settings.reverse_erase)
-        erase_in_reverse_order(dif, e);
+    if (ctx.dfuse_settings.reverse_erase)
+        erase_in_reverse_order(ctx, dif, e);
     else
-        erase_in_standard_order(dif, e);
-    write_pages(dif, e, static_cast<uint32_t>(transfer_size));
-    if (verbose == 0)
-        dfu_progress_bar("Download", length, length);
+        erase_in_standard_order(ctx, dif, e);
+    write_pages(ctx, dif, e, static_cast<uint32_t>(transfer_size));
+    if (ctx.verbose == 0)
+        dfu_progress_bar(ctx, "Download", length, length);
     if (checks.verify)
-        return verify_element(dif, address, length, data, transfer_size);
+        return verify_element(ctx, dif, address, length, data, transfer_size);
     return 0;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "dfuse/dfuse_context.h"
 #include "usb/dfu_interface.h"
 
 #include <cstdint>
@@ -29,7 +30,8 @@ inline bool fits_address_space(uint32_t address, uint64_t length) {
 
 // Without `force`, an element whose last byte lies outside writeable memory ends the engine call
 // with STATUS_USAGE before anything is erased.
-void check_element_end_writeable(const dfu_interface& dif, uint32_t address, uint32_t length);
+void check_element_end_writeable(dfuse_context& ctx, const dfu_interface& dif, uint32_t address,
+                                 uint32_t length);
 
 // Erases (as the DfuSe settings ask) and writes `length` bytes at `address` page by page, in
 // chunks of at most `transfer_size` bytes, with the checks that the DfuSe settings ask for.
@@ -38,9 +40,10 @@ void check_element_end_writeable(const dfu_interface& dif, uint32_t address, uin
 // `force`, a page lies outside writeable memory, STATUS_IO_ERROR when a chunk is not written
 // whole, besides what the commands (dfuse/commands.h) and the read-back (dfuse/read_back.h) end
 // it with.
-int write_dfuse_element(const dfu_interface& dif, uint32_t address, uint32_t length,
-                        const uint8_t* data, int transfer_size);
+int write_dfuse_element(dfuse_context& ctx, const dfu_interface& dif, uint32_t address,
+                        uint32_t length, const uint8_t* data, int transfer_size);
 
 // The same with the checks given.
-int write_checked_element(const dfu_interface& dif, uint32_t address, uint32_t length,
-                          const uint8_t* data, int transfer_size, element_checks checks);
+int write_checked_element(dfuse_context& ctx, const dfu_interface& dif, uint32_t address,
+                          uint32_t length, const uint8_t* data, int transfer_size,
+                          element_checks checks);

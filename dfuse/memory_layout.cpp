@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "dfuse/memory_layout.h"
+#include "dfuse/dfuse_context.h"
 
 #include "core/messages.h"
-#include "core/settings.h"
 #include "usb/dfu_interface.h"
 
 #include <algorithm>
@@ -101,7 +101,7 @@ bool read_decimal(layout_cursor& cursor, int64_t& value) {
 
 // "/0x", hexadecimal digits, "/". An address beyond 32 bits ends the layout: the blocks after it
 // could only be placed by guessing.
-bool read_block_start(layout_cursor& cursor, uint64_t& address) {
+bool read_block_start(dfuse_context& ctx, layout_cursor& cursor, uint64_t& address) {
     layout_cursor probe = cursor;
     if (!probe.skip("/0x"))
         return false;
@@ -114,7 +114,8 @@ bool read_block_start(layout_cursor& cursor, uint64_t& address) {
     if (digits.empty() || !probe.skip('/'))
         return false;
     if (value > UINT32_MAX) {
-        print_err("Memory block address 0x%s does not fit in 32 bits; rest of the layout "
+        print_err(ctx,
+                  "Memory block address 0x%s does not fit in 32 bits; rest of the layout "
                   "ignored\n",
                   std::string(digits).c_str());
         return false;
@@ -149,7 +150,7 @@ bool is_type_letter(char c) {
 
 // The page size in bytes after the multiplier. A type letter written in the multiplier's place
 // becomes the type of an entry that has none.
-int64_t apply_multiplier(const layout_entry& entry, std::optional<char>& type) {
+int64_t apply_multiplier(dfuse_context& ctx, const layout_entry& entry, std::optional<char>& type) {
     switch (entry.multiplier) {
     case 'K':
         return entry.size * 1024;
@@ -161,11 +162,11 @@ int64_t apply_multiplier(const layout_entry& entry, std::optional<char>& type) {
         break;
     }
     if (!type && is_type_letter(entry.multiplier)) {
-        print_err("Non-valid multiplier '%c', interpreted as type identifier instead\n",
+        print_err(ctx, "Non-valid multiplier '%c', interpreted as type identifier instead\n",
                   entry.multiplier);
         type = entry.multiplier;
     } else {
-        print_err("Non-valid multiplier '%c', assuming bytes\n", entry.multiplier);
+        print_err(ctx, "Non-valid multiplier '%c', assuming bytes\n", entry.multiplier);
     }
     return entry.size;
 }
@@ -176,39 +177,42 @@ bool in_int32_range(int64_t value) {
 
 // Numbers that do not fit, empty runs of pages and segments that would wrap past the end of the
 // address space are dropped: a wrapped segment would claim memory the device never named.
-bool entry_is_placeable(const layout_parse& parse, const layout_entry& entry, int64_t page_size) {
+bool entry_is_placeable(dfuse_context& ctx, const layout_parse& parse, const layout_entry& entry,
+                        int64_t page_size) {
     const int32_t number = parse.segment_number;
     if (!in_int32_range(entry.count) || !in_int32_range(entry.size)) {
-        print_err("Page count or size of segment %d out of range; segment ignored\n", number);
+        print_err(ctx, "Page count or size of segment %d out of range; segment ignored\n", number);
         return false;
     }
     if (entry.count < 0 || entry.size < 0) {
-        print_err("Segment %d is negative (count %d, size %d); segment ignored\n", number,
+        print_err(ctx, "Segment %d is negative (count %d, size %d); segment ignored\n", number,
                   static_cast<int32_t>(entry.count), static_cast<int32_t>(entry.size));
         return false;
     }
     if (page_size > INT32_MAX) {
-        print_err("Page size of segment %d out of range; segment ignored\n", number);
+        print_err(ctx, "Page size of segment %d out of range; segment ignored\n", number);
         return false;
     }
     const uint64_t extent = static_cast<uint64_t>(entry.count) * static_cast<uint64_t>(page_size);
     if (extent > UINT32_MAX || parse.running_address + extent > ADDRESS_SPACE_END) {
-        print_err("Segment %d does not fit in the 32-bit address space; segment ignored\n", number);
+        print_err(ctx, "Segment %d does not fit in the 32-bit address space; segment ignored\n",
+                  number);
         return false;
     }
     return true;
 }
 
-void print_segment(uint32_t address, int32_t count, int32_t page_size, uint32_t extent,
-                   uint32_t access) {
-    print_out("Memory segment at 0x%08x %3d x %4d = %5" PRIu32 " (%s%s%s)\n", address, count,
+void print_segment(dfuse_context& ctx, uint32_t address, int32_t count, int32_t page_size,
+                   uint32_t extent, uint32_t access) {
+    print_out(ctx, "Memory segment at 0x%08x %3d x %4d = %5" PRIu32 " (%s%s%s)\n", address, count,
               page_size, extent, (access & SEGMENT_READABLE) ? "r" : "",
               (access & SEGMENT_ERASABLE) ? "e" : "", (access & SEGMENT_WRITEABLE) ? "w" : "");
 }
 
 // An entry without pages (or of pages without bytes) holds no memory: it adds no segment, and
 // the entries after it go on from the same address.
-void append_entry(layout_parse& parse, const layout_entry& entry, int64_t page_size, char type) {
+void append_entry(dfuse_context& ctx, layout_parse& parse, const layout_entry& entry,
+                  int64_t page_size, char type) {
     const auto count = static_cast<int32_t>(entry.count);
     const auto page = static_cast<int32_t>(page_size);
     const auto extent = static_cast<uint32_t>(entry.count * page_size);
@@ -216,15 +220,15 @@ void append_entry(layout_parse& parse, const layout_entry& entry, int64_t page_s
     const uint32_t access = static_cast<unsigned char>(type) & 7u;
     if (extent > 0)
         add_segment(parse.segments, memory_segment(first, first + (extent - 1), page, access));
-    if (verbose >= 1)
-        print_segment(first, count, page, extent, access);
+    if (ctx.verbose >= 1)
+        print_segment(ctx, first, count, page, extent, access);
     parse.running_address += extent;
 }
 
 // Returns whether the entry became a segment.
-bool add_entry(layout_parse& parse, const layout_entry& entry) {
+bool add_entry(dfuse_context& ctx, layout_parse& parse, const layout_entry& entry) {
     if (entry.type_text && entry.type_text->size() != 1) {
-        print_err("Parsing type identifier '%s' failed for segment %i\n",
+        print_err(ctx, "Parsing type identifier '%s' failed for segment %i\n",
                   std::string(*entry.type_text).c_str(), parse.segment_number);
         return false;
     }
@@ -233,44 +237,44 @@ bool add_entry(layout_parse& parse, const layout_entry& entry) {
         type = entry.type_text->front();
     if (parse.device_feature)
         type = 'e';
-    const int64_t page_size = apply_multiplier(entry, type);
+    const int64_t page_size = apply_multiplier(ctx, entry, type);
     if (!type) {
-        print_err("No valid type for segment %d\n\n", parse.segment_number);
+        print_err(ctx, "No valid type for segment %d\n\n", parse.segment_number);
         return false;
     }
-    if (!entry_is_placeable(parse, entry, page_size))
+    if (!entry_is_placeable(ctx, parse, entry, page_size))
         return false;
-    append_entry(parse, entry, page_size, *type);
+    append_entry(ctx, parse, entry, page_size, *type);
     return true;
 }
 
 // After a segment a "," leads to the next entry. After a dropped entry reading resumes right
 // where it ended: a "," there ends the layout, a "/" may start the next block.
-void read_block_entries(layout_cursor& cursor, layout_parse& parse) {
+void read_block_entries(dfuse_context& ctx, layout_cursor& cursor, layout_parse& parse) {
     layout_entry entry;
     while (read_entry(cursor, entry)) {
         ++parse.segment_number;
-        if (add_entry(parse, entry))
+        if (add_entry(ctx, parse, entry))
             cursor.skip(',');
     }
 }
 
 } // namespace
 
-segment_list parse_memory_layout(const char* text) {
+segment_list parse_memory_layout(dfuse_context& ctx, const char* text) {
     const std::string_view layout(text);
     const std::optional<std::string_view> name = read_name(layout);
     if (!name) {
-        print_err("Could not read name, sscanf returned %d\n", layout.empty() ? -1 : 0);
+        print_err(ctx, "Could not read name, sscanf returned %d\n", layout.empty() ? -1 : 0);
         return nullptr;
     }
-    print_out("DfuSe interface name: \"%s\"\n", std::string(*name).c_str());
+    print_out(ctx, "DfuSe interface name: \"%s\"\n", std::string(*name).c_str());
 
     layout_parse parse;
     parse.device_feature = *name == "Device Feature";
     layout_cursor cursor{layout, 1 + name->size()};
-    while (read_block_start(cursor, parse.running_address))
-        read_block_entries(cursor, parse);
+    while (read_block_start(ctx, cursor, parse.running_address))
+        read_block_entries(ctx, cursor, parse);
     return std::move(parse.segments);
 }
 
@@ -317,7 +321,7 @@ bool is_gd32vf103(const dfu_interface& dif) {
            dif.alt_setting == 0 && serial.size() == 4 && serial[0] == '3' && serial[3] == 'J';
 }
 
-uint32_t gd32vf103_page_count(char size_letter) {
+uint32_t gd32vf103_page_count(dfuse_context& ctx, char size_letter) {
     switch (size_letter) {
     case '4':
         return 16;
@@ -328,27 +332,28 @@ uint32_t gd32vf103_page_count(char size_letter) {
     case 'B':
         return 128;
     default:
-        print_err("Unknown flash size '%c' in part number; defaulting to 128KB.\n", size_letter);
+        print_err(ctx, "Unknown flash size '%c' in part number; defaulting to 128KB.\n",
+                  size_letter);
         return 128;
     }
 }
 
 } // namespace
 
-void fixup_dfuse_layout(const dfu_interface& dif, segment_list& layout) {
+void fixup_dfuse_layout(dfuse_context& ctx, const dfu_interface& dif, segment_list& layout) {
     if (!is_gd32vf103(dif))
         return;
-    print_out("Found GD32VF103, which reports a bad page size and count for its internal "
-              "memory.\n");
+    print_out(ctx, "Found GD32VF103, which reports a bad page size and count for its internal "
+                   "memory.\n");
     memory_segment* const flash = find_segment(layout.get(), GD32VF103_FLASH_ADDRESS);
     if (!flash) {
-        print_err("Could not fix GD32VF103 layout because there is no segment at 0x%08x\n",
+        print_err(ctx, "Could not fix GD32VF103 layout because there is no segment at 0x%08x\n",
                   GD32VF103_FLASH_ADDRESS);
         return;
     }
-    const uint32_t page_count = gd32vf103_page_count(dif.serial_name[2]);
+    const uint32_t page_count = gd32vf103_page_count(ctx, dif.serial_name[2]);
     flash->page_size = GD32VF103_PAGE_SIZE;
     flash->last_address = flash->first_address + page_count * GD32VF103_PAGE_SIZE - 1;
-    print_out("Fixed layout based on part number: page size %d, count %d.\n", GD32VF103_PAGE_SIZE,
-              static_cast<int32_t>(page_count));
+    print_out(ctx, "Fixed layout based on part number: page size %d, count %d.\n",
+              GD32VF103_PAGE_SIZE, static_cast<int32_t>(page_count));
 }

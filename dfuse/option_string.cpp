@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "dfuse/option_string.h"
+#include "dfuse/dfuse_context.h"
 
 #include "core/fatal.h"
 #include "core/messages.h"
@@ -8,12 +9,6 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
-
-dfuse_option_settings dfuse_settings;
-
-void reset_dfuse_settings() {
-    dfuse_settings = dfuse_option_settings{};
-}
 
 namespace {
 
@@ -48,19 +43,20 @@ bool convert_whole_field(std::string_view field, uint32_t& value) {
     return true;
 }
 
-bool set_modifier_keyword(std::string_view field) {
+bool set_modifier_keyword(dfuse_context& ctx, std::string_view field) {
     for (const modifier_keyword& keyword : MODIFIER_KEYWORDS) {
         if (field == keyword.text) {
-            dfuse_settings.*keyword.field = true;
+            ctx.dfuse_settings.*keyword.field = true;
             return true;
         }
     }
     return false;
 }
 
-[[noreturn]] void reject_option_string(const char* message, std::string_view shown) {
-    print_err("%s%s\n", message, std::string(shown).c_str());
-    end_engine_call(STATUS_USAGE);
+[[noreturn]] void reject_option_string(dfuse_context& ctx, const char* message,
+                                       std::string_view shown) {
+    print_err(ctx, "%s%s\n", message, std::string(shown).c_str());
+    end_engine_call(STATUS_USAGE, engine_cause::usage);
 }
 
 std::string_view field_at(std::string_view options, size_t start) {
@@ -70,35 +66,36 @@ std::string_view field_at(std::string_view options, size_t start) {
 }
 
 // Returns where the modifiers begin.
-size_t parse_address_field(std::string_view options) {
+size_t parse_address_field(dfuse_context& ctx, std::string_view options) {
     if (!options.empty() && options.front() == ':')
         return 0;
     const std::string_view field = field_at(options, 0);
-    if (!convert_whole_field(field, dfuse_settings.address))
-        reject_option_string("Invalid dfuse address: ", options);
-    dfuse_settings.address_present = true;
+    if (!convert_whole_field(field, ctx.dfuse_settings.address))
+        reject_option_string(ctx, "Invalid dfuse address: ", options);
+    ctx.dfuse_settings.address_present = true;
     return field.size();
 }
 
-void parse_modifier_field(std::string_view options, size_t start, std::string_view field) {
-    if (set_modifier_keyword(field))
+void parse_modifier_field(dfuse_context& ctx, std::string_view options, size_t start,
+                          std::string_view field) {
+    if (set_modifier_keyword(ctx, field))
         return;
-    if (!convert_whole_field(field, dfuse_settings.length))
-        reject_option_string("Invalid dfuse modifier: ", options.substr(start));
+    if (!convert_whole_field(field, ctx.dfuse_settings.length))
+        reject_option_string(ctx, "Invalid dfuse modifier: ", options.substr(start));
 }
 
 } // namespace
 
-void parse_dfuse_option_string(const char* text) {
+void parse_dfuse_option_string(dfuse_context& ctx, const char* text) {
     const std::string_view options(text);
-    size_t position = parse_address_field(options);
+    size_t position = parse_address_field(ctx, options);
     while (position < options.size()) {
         if (options[position] == ':') {
             ++position;
             continue;
         }
         const std::string_view field = field_at(options, position);
-        parse_modifier_field(options, position, field);
+        parse_modifier_field(ctx, options, position, field);
         position += field.size();
     }
 }

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "dfuse/page_erase.h"
+#include "dfuse/dfuse_context.h"
 
 #include "core/messages.h"
-#include "core/settings.h"
 #include "dfuse/commands.h"
 #include "dfuse/option_string.h"
 #include "dfuse/written_memory.h"
 
-bool page_erase_allowed(const memory_segment* segment) {
-    return segment && (segment->access & SEGMENT_ERASABLE) && !dfuse_settings.mass_erase;
+bool page_erase_allowed(dfuse_context& ctx, const memory_segment* segment) {
+    return segment && (segment->access & SEGMENT_ERASABLE) && !ctx.dfuse_settings.mass_erase;
 }
 
 uint64_t device_page_end(const dfu_interface& dif, uint32_t address) {
@@ -20,26 +20,26 @@ uint64_t device_page_end(const dfu_interface& dif, uint32_t address) {
     return end > address ? end : UINT64_MAX;
 }
 
-bool page_holds_written_memory(const dfu_interface& dif, uint32_t address) {
+bool page_holds_written_memory(dfuse_context& ctx, const dfu_interface& dif, uint32_t address) {
     const memory_segment* segment = find_segment(dif.memory_layout.get(), address);
     if (!segment || segment->page_size <= 0)
         return false;
-    return holds_written_memory(segment_page_start(*segment, address),
+    return holds_written_memory(ctx.memory, segment_page_start(*segment, address),
                                 device_page_end(dif, address));
 }
 
-bool erase_device_page(const dfu_interface& dif, uint32_t address) {
+bool erase_device_page(dfuse_context& ctx, const dfu_interface& dif, uint32_t address) {
     const memory_segment* segment = find_segment(dif.memory_layout.get(), address);
-    if (!page_erase_allowed(segment))
+    if (!page_erase_allowed(ctx, segment))
         return false;
     const uint32_t start = segment_page_start(*segment, address);
-    if (start == recent_erased_page)
+    if (start == ctx.recent_erased_page)
         return true;
-    if (page_holds_written_memory(dif, address)) {
-        if (verbose >= 1)
-            print_err("Page at 0x%08x holds data written in this call; not erased\n", start);
+    if (page_holds_written_memory(ctx, dif, address)) {
+        if (ctx.verbose >= 1)
+            print_err(ctx, "Page at 0x%08x holds data written in this call; not erased\n", start);
         return true;
     }
-    send_dfuse_command(dif, address, ERASE_PAGE);
+    send_dfuse_command(ctx, dif, address, ERASE_PAGE);
     return true;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "dfuse/dfuse_context.h"
 #include "usb/dfu_interface.h"
 
 #include <cstdint>
@@ -20,8 +21,8 @@ constexpr int READ_BACK_SHORT = -1;
 // happened at. Ends the engine call with STATUS_SOFTWARE when the block buffer cannot be had and
 // STATUS_FAILED when the device does not go back to dfuIDLE, besides what the address command
 // (dfuse/commands.h) ends it with.
-int read_dfuse_memory(const dfu_interface& dif, uint32_t address, uint32_t length,
-                      int transfer_size, const read_back_consumer& consume);
+int read_dfuse_memory(dfuse_context& ctx, const dfu_interface& dif, uint32_t address,
+                      uint32_t length, int transfer_size, const read_back_consumer& consume);
 
 // True when the device says it can upload; without that nothing can be read back.
 bool can_read_back(const dfu_interface& dif);

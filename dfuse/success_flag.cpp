@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "dfuse/success_flag.h"
+#include "dfuse/dfuse_context.h"
 
 #include "core/clock.h"
 #include "core/fatal.h"
@@ -34,49 +35,50 @@ address_range flag_page(const dfu_interface& dif) {
     return {begin, begin + page_size};
 }
 
-void report_directly(const char* text, uint64_t done, uint64_t total) {
-    if (progressCallback)
-        progressCallback(text, done, total);
+void report_directly(dfuse_context& ctx, const char* text, uint64_t done, uint64_t total) {
+    if (ctx.progressCallback)
+        ctx.progressCallback(text, done, total);
 }
 
 // The flag-phase reports follow a pause, so a user sees each of them; without a callback there
 // is nobody to see them.
-void report_flag_phase(const char* text, uint64_t done, uint64_t total) {
-    if (!progressCallback)
+void report_flag_phase(dfuse_context& ctx, const char* text, uint64_t done, uint64_t total) {
+    if (!ctx.progressCallback)
         return;
-    dfu_sleep_ms(FLAG_REPORT_DELAY_MS);
-    progressCallback(text, done, total);
+    dfu_sleep_ms(ctx, FLAG_REPORT_DELAY_MS);
+    ctx.progressCallback(text, done, total);
 }
 
 // In reverse order the image's write erases the flag page first. The standard order does the
 // same here, so that an image that fails half-way never lies under the old success flag.
-void erase_flag_page_first(const dfu_interface& dif) {
-    if (!dfuse_settings.reverse_erase)
-        erase_device_page(dif, FLAG_PAGE_ADDRESS);
+void erase_flag_page_first(dfuse_context& ctx, const dfu_interface& dif) {
+    if (!ctx.dfuse_settings.reverse_erase)
+        erase_device_page(ctx, dif, FLAG_PAGE_ADDRESS);
 }
 
 // With will-reset the device may reset before it confirms the flag's block: the reports claim
 // no more than that the flag was sent.
-void report_flag_written() {
-    if (dfuse_settings.will_reset) {
-        print_out("Flag sent after firmware update; the device resets without confirming it.\n");
-        report_flag_phase("Success flag sent, not confirmed", 100, 100);
+void report_flag_written(dfuse_context& ctx) {
+    if (ctx.dfuse_settings.will_reset) {
+        print_out(ctx,
+                  "Flag sent after firmware update; the device resets without confirming it.\n");
+        report_flag_phase(ctx, "Success flag sent, not confirmed", 100, 100);
         return;
     }
-    print_out("Flag written successfully after firmware update.\n");
-    report_flag_phase("Success flag written!", 100, 100);
+    print_out(ctx, "Flag written successfully after firmware update.\n");
+    report_flag_phase(ctx, "Success flag written!", 100, 100);
 }
 
 // An old flag that cannot be erased (also not by a mass erase, which clears only erasable
 // memory) would mark a half-written image as good; a flag that cannot be written would fail only
 // after the whole image was. Both are refused before anything is erased, in either order.
-void refuse_flag_that_cannot_be_replaced(const dfu_interface& dif) {
+void refuse_flag_that_cannot_be_replaced(dfuse_context& ctx, const dfu_interface& dif) {
     const memory_segment* segment = find_segment(dif.memory_layout.get(), FLAG_PAGE_ADDRESS);
     if (!segment || !(segment->access & SEGMENT_ERASABLE)) {
-        print_err("Page at 0x%08x can not be erased\n", FLAG_PAGE_ADDRESS);
-        end_engine_call(STATUS_USAGE);
+        print_err(ctx, "Page at 0x%08x can not be erased\n", FLAG_PAGE_ADDRESS);
+        end_engine_call(STATUS_USAGE, engine_cause::usage);
     }
-    check_element_end_writeable(dif, FLAG_PAGE_ADDRESS, FLAG_LENGTH);
+    check_element_end_writeable(ctx, dif, FLAG_PAGE_ADDRESS, FLAG_LENGTH);
 }
 
 } // namespace
@@ -85,71 +87,76 @@ void refuse_flag_that_cannot_be_replaced(const dfu_interface& dif) {
 // there its bytes would be erased again or overwritten by the flag. An empty image would leave
 // a success flag over erased flash. Both are refused before anything is erased, and so is an
 // image that ends outside writeable memory (the flag page goes first even in the standard order).
-void refuse_image_that_cannot_run(const dfu_interface& dif, const raw_image& image) {
+void refuse_image_that_cannot_run(dfuse_context& ctx, const dfu_interface& dif,
+                                  const raw_image& image) {
     if (image.length == 0) {
-        print_err("Refusing to write an empty image: the success flag would mark "
-                  "erased flash as valid firmware\n");
-        end_engine_call(STATUS_DATA_ERROR);
+        print_err(ctx, "Refusing to write an empty image: the success flag would mark "
+                       "erased flash as valid firmware\n");
+        end_engine_call(STATUS_DATA_ERROR, engine_cause::file_refused);
     }
-    if (!fits_address_space(dfuse_settings.address, static_cast<uint64_t>(image.length))) {
-        print_err("Refusing to write an image of %lld bytes at 0x%08x: it runs past the "
+    if (!fits_address_space(ctx.dfuse_settings.address, static_cast<uint64_t>(image.length))) {
+        print_err(ctx,
+                  "Refusing to write an image of %lld bytes at 0x%08x: it runs past the "
                   "end of the address space\n",
-                  static_cast<long long>(image.length), dfuse_settings.address);
-        end_engine_call(STATUS_DATA_ERROR);
+                  static_cast<long long>(image.length), ctx.dfuse_settings.address);
+        end_engine_call(STATUS_DATA_ERROR, engine_cause::file_refused);
     }
-    check_element_end_writeable(dif, dfuse_settings.address, static_cast<uint32_t>(image.length));
-    const uint64_t begin = dfuse_settings.address;
+    check_element_end_writeable(ctx, dif, ctx.dfuse_settings.address,
+                                static_cast<uint32_t>(image.length));
+    const uint64_t begin = ctx.dfuse_settings.address;
     const uint64_t end = begin + static_cast<uint64_t>(image.length);
     const address_range flag = flag_page(dif);
     if (begin < flag.end && end > flag.begin) {
-        print_err("Refusing to write an image of %lld bytes at 0x%08x: it reaches into the "
+        print_err(ctx,
+                  "Refusing to write an image of %lld bytes at 0x%08x: it reaches into the "
                   "success flag page at 0x%08x, which is erased and written after the image\n",
-                  static_cast<long long>(image.length), dfuse_settings.address,
+                  static_cast<long long>(image.length), ctx.dfuse_settings.address,
                   static_cast<uint32_t>(flag.begin));
-        end_engine_call(STATUS_DATA_ERROR);
+        end_engine_call(STATUS_DATA_ERROR, engine_cause::file_refused);
     }
-    refuse_flag_that_cannot_be_replaced(dif);
+    refuse_flag_that_cannot_be_replaced(ctx, dif);
 }
 
-int32_t write_image_and_success_flag(const dfu_interface& dif, int transfer_size,
-                                     const raw_image& image) {
+int32_t write_image_and_success_flag(dfuse_context& ctx, const dfu_interface& dif,
+                                     int transfer_size, const raw_image& image) {
     const auto length = static_cast<uint32_t>(image.length);
-    print_out("Downloading element to address = 0x%08x, size = %i\n", dfuse_settings.address,
-              static_cast<int>(length));
-    erase_flag_page_first(dif);
-    const int result =
-        write_dfuse_element(dif, dfuse_settings.address, length, image.data, transfer_size);
+    print_out(ctx, "Downloading element to address = 0x%08x, size = %i\n",
+              ctx.dfuse_settings.address, static_cast<int>(length));
+    erase_flag_page_first(ctx, dif);
+    const int result = write_dfuse_element(ctx, dif, ctx.dfuse_settings.address, length, image.data,
+                                           transfer_size);
     if (result != 0) {
-        report_directly("FAIL Writing firmware, aborting, success flag has not been written! ", 50,
-                        100);
-        print_err("Error: Failed to write firmware, aborting, success flag has not been "
+        report_directly(ctx, "FAIL Writing firmware, aborting, success flag has not been written! ",
+                        50, 100);
+        print_err(ctx,
+                  "Error: Failed to write firmware, aborting, success flag has not been "
                   "written!. Error code: %d\n",
                   result);
         return result;
     }
-    print_out("File downloaded successfully\n");
-    report_flag_phase("Writing success flag: ", 1, 100);
+    print_out(ctx, "File downloaded successfully\n");
+    report_flag_phase(ctx, "Writing success flag: ", 1, 100);
 
     uint8_t flag[FLAG_LENGTH];
     write_le32(flag, SUCCESS_FLAG_VALUE);
     const int flag_result =
-        write_checked_element(dif, FLAG_PAGE_ADDRESS, sizeof flag, flag, FLAG_TRANSFER_SIZE,
-                              {false, dfuse_settings.verify});
+        write_checked_element(ctx, dif, FLAG_PAGE_ADDRESS, sizeof flag, flag, FLAG_TRANSFER_SIZE,
+                              {false, ctx.dfuse_settings.verify});
     if (flag_result != 0) {
-        report_flag_phase("FAIL Writing success flag: ", 50, 100);
-        print_err("Error: Failed to write flag to memory. Error code: %d\n", flag_result);
+        report_flag_phase(ctx, "FAIL Writing success flag: ", 50, 100);
+        print_err(ctx, "Error: Failed to write flag to memory. Error code: %d\n", flag_result);
         return FLAG_NOT_WRITTEN;
     }
-    report_flag_written();
+    report_flag_written(ctx);
     return 0;
 }
 
 // The flag page is kept when it holds data that this call wrote.
-void erase_flag_page(const dfu_interface& dif) {
-    if (page_holds_written_memory(dif, FLAG_PAGE_ADDRESS)) {
-        print_out("FLAG PAGE holds data written in this call; not erased\n");
+void erase_flag_page(dfuse_context& ctx, const dfu_interface& dif) {
+    if (page_holds_written_memory(ctx, dif, FLAG_PAGE_ADDRESS)) {
+        print_out(ctx, "FLAG PAGE holds data written in this call; not erased\n");
         return;
     }
-    send_dfuse_command(dif, FLAG_PAGE_ADDRESS, ERASE_PAGE);
-    print_out("Successfully erased FLAG PAGE\n");
+    send_dfuse_command(ctx, dif, FLAG_PAGE_ADDRESS, ERASE_PAGE);
+    print_out(ctx, "Successfully erased FLAG PAGE\n");
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "dfuse/dfuse_context.h"
 #include "usb/dfu_interface.h"
 
 #include <cstdint>
@@ -27,17 +28,18 @@ struct raw_image {
 // that reaches into the flag page, and (without force) with STATUS_USAGE for one whose last byte
 // lies outside writeable memory; and with STATUS_USAGE when the layout does not let the flag
 // page be erased or (without force) its flag be written.
-void refuse_image_that_cannot_run(const dfu_interface& dif, const raw_image& image);
+void refuse_image_that_cannot_run(dfuse_context& ctx, const dfu_interface& dif,
+                                  const raw_image& image);
 
 // Erases the flag page (in the standard order; the reverse order's element write does it itself),
 // writes the image at the option string's address and then the success flag. Returns 0; the
 // non-zero result of the image's element write, with the flag not written; or FLAG_NOT_WRITTEN
 // when the flag's own write failed. Every other failure ends the engine call as an element write
 // does.
-int32_t write_image_and_success_flag(const dfu_interface& dif, int transfer_size,
-                                     const raw_image& image);
+int32_t write_image_and_success_flag(dfuse_context& ctx, const dfu_interface& dif,
+                                     int transfer_size, const raw_image& image);
 
 // The first step of an element write in reverse order: erases the flag page, unless it holds
 // data written earlier in this call. A failed erase ends the engine call as send_dfuse_command
 // (dfuse/commands.h) does.
-void erase_flag_page(const dfu_interface& dif);
+void erase_flag_page(dfuse_context& ctx, const dfu_interface& dif);

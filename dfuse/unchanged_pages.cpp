@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "dfuse/unchanged_pages.h"
+#include "dfuse/dfuse_context.h"
 
 #include "dfuse/element.h"
 #include "dfuse/memory_layout.h"
@@ -92,8 +93,9 @@ std::vector<bool> settle_unchanged_steps(std::vector<device_page>& pages,
 
 } // namespace
 
-bool find_unchanged_steps(const dfu_interface& dif, uint32_t address, uint32_t length,
-                          const uint8_t* data, int transfer_size, std::vector<bool>& unchanged) {
+bool find_unchanged_steps(dfuse_context& ctx, const dfu_interface& dif, uint32_t address,
+                          uint32_t length, const uint8_t* data, int transfer_size,
+                          std::vector<bool>& unchanged) {
     const element_steps steps(address, length);
     const uint64_t end = uint64_t{address} + length;
     std::vector<device_page> pages = touched_pages(dif, address, end);
@@ -115,11 +117,11 @@ bool find_unchanged_steps(const dfu_interface& dif, uint32_t address, uint32_t l
     // A page shared with another element of this call is erased and rewritten whole by whichever
     // of them comes first, so none of them can be left in place there.
     for (device_page& shared : pages)
-        if (holds_other_planned_memory(shared.begin, shared.end, address, length))
+        if (holds_other_planned_memory(ctx.memory, shared.begin, shared.end, address, length))
             shared.unchanged = false;
     const auto first = static_cast<uint32_t>(pages.front().begin);
     const auto span = static_cast<uint32_t>(pages.back().end - pages.front().begin);
-    if (read_dfuse_memory(dif, first, span, transfer_size, compare) != 0)
+    if (read_dfuse_memory(ctx, dif, first, span, transfer_size, compare) != 0)
         return false;
     unchanged = settle_unchanged_steps(pages, steps);
     return true;

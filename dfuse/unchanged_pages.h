@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "dfuse/dfuse_context.h"
 #include "usb/dfu_interface.h"
 
 #include <cstdint>
@@ -16,5 +17,6 @@
 // it), all false when the layout does not say where the pages lie; false when the memory could
 // not be read (said on standard error). Ends the engine call as read_dfuse_memory
 // (dfuse/read_back.h) does.
-bool find_unchanged_steps(const dfu_interface& dif, uint32_t address, uint32_t length,
-                          const uint8_t* data, int transfer_size, std::vector<bool>& unchanged);
+bool find_unchanged_steps(dfuse_context& ctx, const dfu_interface& dif, uint32_t address,
+                          uint32_t length, const uint8_t* data, int transfer_size,
+                          std::vector<bool>& unchanged);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "dfuse/dfuse_context.h"
 #include "usb/dfu_interface.h"
 
 // Reads device memory into `fd`: from the option string's address for its length, or to the end
@@ -11,4 +12,5 @@
 // the buffer cannot be had or more than 2 GiB arrive; STATUS_FAILED when the device does not go
 // back to dfuIDLE; besides what the address command (dfuse/commands.h) ends it with. A leave
 // afterwards does not change the result.
-int dfuse_do_upload(const dfu_interface& dif, int transfer_size, int fd, const char* dfuse_options);
+int dfuse_do_upload(dfuse_context& ctx, const dfu_interface& dif, int transfer_size, int fd,
+                    const char* dfuse_options);

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "dfuse/verify.h"
+#include "dfuse/dfuse_context.h"
 
 #include "core/messages.h"
-#include "core/settings.h"
 #include "dfu/progress.h"
 #include "dfuse/element.h"
 #include "dfuse/read_back.h"
@@ -16,12 +16,12 @@ struct comparison {
 
 } // namespace
 
-int verify_element(const dfu_interface& dif, uint32_t address, uint32_t length, const uint8_t* data,
-                   int transfer_size) {
-    print_out("Verifying %u bytes at 0x%08x...\n", length, address);
+int verify_element(dfuse_context& ctx, const dfu_interface& dif, uint32_t address, uint32_t length,
+                   const uint8_t* data, int transfer_size) {
+    print_out(ctx, "Verifying %u bytes at 0x%08x...\n", length, address);
     comparison found;
     const int result = read_dfuse_memory(
-        dif, address, length, transfer_size,
+        ctx, dif, address, length, transfer_size,
         [&](uint32_t at, const uint8_t* block, uint32_t count) {
             const uint8_t* const expected = data + (at - address);
             for (uint32_t i = 0; i < count; ++i) {
@@ -30,18 +30,18 @@ int verify_element(const dfu_interface& dif, uint32_t address, uint32_t length, 
                 if (found.differing++ == 0)
                     found.first_difference = at + i;
             }
-            if (verbose == 0)
-                dfu_progress_bar("Verify", at - address + uint64_t{count}, length);
+            if (ctx.verbose == 0)
+                dfu_progress_bar(ctx, "Verify", at - address + uint64_t{count}, length);
         });
     if (result != 0) {
-        print_err("Verification failed: the written memory could not be read back\n");
+        print_err(ctx, "Verification failed: the written memory could not be read back\n");
         return ELEMENT_NOT_VERIFIED;
     }
     if (found.differing != 0) {
-        print_err("Verification failed at 0x%08x: %llu bytes differ from what was written\n",
+        print_err(ctx, "Verification failed at 0x%08x: %llu bytes differ from what was written\n",
                   found.first_difference, static_cast<unsigned long long>(found.differing));
         return ELEMENT_NOT_VERIFIED;
     }
-    print_out("Verified %u bytes at 0x%08x\n", length, address);
+    print_out(ctx, "Verified %u bytes at 0x%08x\n", length, address);
     return 0;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "dfuse/dfuse_context.h"
 #include "usb/dfu_interface.h"
 
 #include <cstdint>
@@ -9,5 +10,5 @@
 // ELEMENT_NOT_VERIFIED after saying on standard error where the first byte differs and how many
 // do, or what kept the memory from being read. Ends the engine call as read_dfuse_memory
 // (dfuse/read_back.h) does.
-int verify_element(const dfu_interface& dif, uint32_t address, uint32_t length, const uint8_t* data,
-                   int transfer_size);
+int verify_element(dfuse_context& ctx, const dfu_interface& dif, uint32_t address, uint32_t length,
+                   const uint8_t* data, int transfer_size);

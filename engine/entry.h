@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/clock.h"
+#include "core/context.h"
+#include "engine/engine_context.h"
+
 #include <cstdint>
 
 // One engine call, parsed like a command line. In list mode it returns the number of matching
-// interfaces (last_engine_call_outcome() tells a count from a status). Otherwise it returns an
-// engine_status (core/status.h):
+// interfaces (the outcome tells a count from a status). Otherwise it returns an engine_status
+// (core/status.h):
 //   STATUS_OK           the operation, the help or the version succeeded
 //   STATUS_USAGE        a wrong command line, option value, transfer size or file ID
 //   STATUS_DATA_ERROR   a firmware file, DfuSe file or image that cannot be used as it is
@@ -17,7 +21,17 @@
 //   STATUS_PROTOCOL     the device stays in run-time mode, will not settle or breaks the DfuSe
 //                       protocol
 //   STATUS_FAILED       the device did not go back to dfuIDLE, or a DfuSe leave failed
+// dfumain and dfumain_with_file run on the process-wide default context.
 int32_t dfumain(int32_t argc, char** argv);
 
 // As dfumain, with `file` (may be null) as the firmware file of a download.
 int32_t dfumain_with_file(int32_t argc, char** argv, const char* file);
+
+// As dfumain_with_file, on `ctx`; ctx.outcome then holds the typed result of the call.
+int32_t dfumain_on(engine_context& ctx, int32_t argc, char** argv, const char* file);
+
+// The default context's sinks, clock and last outcome, for callers of dfumain.
+void register_progress_callback(progress_callback_fn callback);
+void register_message_sink(engine_message_sink sink, void* user_data);
+engine_clock set_engine_clock(engine_clock clock);
+const engine_call_outcome& last_engine_call_outcome();

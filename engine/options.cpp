@@ -1,18 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "engine/options.h"
+#include "engine/engine_context.h"
 
 #include "core/fatal.h"
 #include "core/messages.h"
-#include "core/settings.h"
 #include "core/status.h"
-#include "engine/refused_option.h"
+#include "engine/option_scanner.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <getopt.h>
 
 namespace {
 
@@ -87,19 +86,19 @@ void parse_id_pair(const char* text, const char* end, int32_t& vendor, int32_t& 
         product = parse_id_component(colon + 1, product);
 }
 
-void parse_device_ids(const char* text) {
-    match_vendor = match_product = match_vendor_dfu = match_product_dfu = -1;
+void parse_device_ids(engine_context& ctx, const char* text) {
+    ctx.match_vendor = ctx.match_product = ctx.match_vendor_dfu = ctx.match_product_dfu = -1;
     const char* comma = std::strchr(text, ',');
     if (comma == text) {
-        match_vendor = match_product = MATCH_NONE;
+        ctx.match_vendor = ctx.match_product = MATCH_NONE;
     } else {
-        parse_id_pair(text, comma, match_vendor, match_product);
+        parse_id_pair(text, comma, ctx.match_vendor, ctx.match_product);
         if (!comma)
             return;
-        match_vendor_dfu = match_vendor;
-        match_product_dfu = match_product;
+        ctx.match_vendor_dfu = ctx.match_vendor;
+        ctx.match_product_dfu = ctx.match_product;
     }
-    parse_id_pair(comma + 1, nullptr, match_vendor_dfu, match_product_dfu);
+    parse_id_pair(comma + 1, nullptr, ctx.match_vendor_dfu, ctx.match_product_dfu);
 }
 
 std::optional<std::string> text_or_none(std::string text) {
@@ -108,83 +107,86 @@ std::optional<std::string> text_or_none(std::string text) {
     return text;
 }
 
-void parse_serials(const char* text) {
+void parse_serials(engine_context& ctx, const char* text) {
     const char* comma = std::strchr(text, ',');
     if (!comma) {
-        match_serial = match_serial_dfu = text_or_none(text);
+        ctx.match_serial = ctx.match_serial_dfu = text_or_none(text);
         return;
     }
-    match_serial = text_or_none(std::string(text, comma));
-    match_serial_dfu = text_or_none(comma + 1);
+    ctx.match_serial = text_or_none(std::string(text, comma));
+    ctx.match_serial_dfu = text_or_none(comma + 1);
 }
 
 // Configuration values, interface positions, alternate settings and device addresses are 8-bit.
 constexpr int32_t LARGEST_8_BIT = 0xff;
 
 // A number cut to fit would match something else, or anything when negative: refused instead.
-[[noreturn]] void refuse_out_of_range(const char* name, int32_t lowest, int32_t highest) {
-    print_err("The argument of --%s must lie between %d and %d\n\n", name, lowest, highest);
-    end_engine_call(STATUS_USAGE);
+[[noreturn]] void refuse_out_of_range(engine_context& ctx, const char* name, int32_t lowest,
+                                      int32_t highest) {
+    print_err(ctx, "The argument of --%s must lie between %d and %d\n\n", name, lowest, highest);
+    end_engine_call(STATUS_USAGE, engine_cause::usage);
 }
 
-int32_t within_range(const char* name, int64_t value, int32_t lowest, int32_t highest) {
+int32_t within_range(engine_context& ctx, const char* name, int64_t value, int32_t lowest,
+                     int32_t highest) {
     if (value < lowest || value > highest)
-        refuse_out_of_range(name, lowest, highest);
+        refuse_out_of_range(ctx, name, lowest, highest);
     return static_cast<int32_t>(value);
 }
 
-void parse_altsetting(const char* text) {
+void parse_altsetting(engine_context& ctx, const char* text) {
     char* end = nullptr;
     const long long value = std::strtoll(text, &end, 0);
     if (end != text && *end == '\0') {
-        match_iface_alt_index = within_range("alt", value, 0, LARGEST_8_BIT);
+        ctx.match_iface_alt_index = within_range(ctx, "alt", value, 0, LARGEST_8_BIT);
     } else {
-        match_iface_alt_name = text;
-        match_iface_alt_index = -1;
+        ctx.match_iface_alt_name = text;
+        ctx.match_iface_alt_index = -1;
     }
 }
 
 // The leading decimal digits, 0 when there are none.
-int32_t parse_devnum(const char* text) {
+int32_t parse_devnum(engine_context& ctx, const char* text) {
     int64_t value = 0;
     for (; *text >= '0' && *text <= '9'; ++text)
         value = std::min<int64_t>(value * 10 + (*text - '0'), LARGEST_8_BIT + 1);
-    return within_range("devnum", value, 0, LARGEST_8_BIT);
+    return within_range(ctx, "devnum", value, 0, LARGEST_8_BIT);
 }
 
 } // namespace
 
-int32_t parse_number_argument(const char* name, const char* text, int32_t lowest, int32_t highest) {
+int32_t parse_number_argument(engine_context& ctx, const char* name, const char* text,
+                              int32_t lowest, int32_t highest) {
     char* end = nullptr;
     errno = 0;
     const long long value = std::strtoll(text, &end, 0);
     const bool overflow = (value == LLONG_MAX || value == LLONG_MIN) && errno == ERANGE;
     if (overflow || (errno != 0 && value == 0) || *end != '\0') {
-        print_err("Something went wrong with the argument of --%s\n\n", name);
-        end_engine_call(STATUS_USAGE);
+        print_err(ctx, "Something went wrong with the argument of --%s\n\n", name);
+        end_engine_call(STATUS_USAGE, engine_cause::usage);
     }
     if (end == text) {
-        print_err("No digits were found from the argument of --%s\n\n", name);
-        end_engine_call(STATUS_USAGE);
+        print_err(ctx, "No digits were found from the argument of --%s\n\n", name);
+        end_engine_call(STATUS_USAGE, engine_cause::usage);
     }
-    return within_range(name, value, lowest, highest);
+    return within_range(ctx, name, value, lowest, highest);
 }
 
-int parse_options(int argc, char** argv, call_settings& settings) {
+int parse_options(engine_context& ctx, int argc, char** argv, call_settings& settings) {
     const bool file_given = settings.file.path != nullptr;
-    optind = 0; // glibc: a full restart, dropping whatever an earlier call left half-scanned
-    opterr = 0; // its diagnostics go through the engine's writers instead
-    int c;
-    while ((c = getopt_long(argc, argv, SHORT_OPTIONS, LONG_OPTIONS, nullptr)) != -1) {
-        switch (c) {
+    option_scanner scanner(argc, argv, SHORT_OPTIONS, LONG_OPTIONS);
+    for (scanned_option scanned = scanner.next(); scanned.code != SCAN_END;
+         scanned = scanner.next()) {
+        const char* const argument = scanned.argument;
+        switch (scanned.code) {
         case 'h':
-            print_usage();
+            print_usage(ctx);
             return STATUS_OK;
         case 'V':
             settings.mode = engine_mode::version;
             break;
         case 'v':
-            ++verbose;
+            ++ctx.verbose;
             break;
         case 'L':
             settings.mode = engine_mode::leave;
@@ -196,59 +198,62 @@ int parse_options(int argc, char** argv, call_settings& settings) {
             settings.mode = engine_mode::detach;
             break;
         case 'E':
-            settings.detach_delay = parse_number_argument("detach-delay", optarg, 0, INT32_MAX);
+            settings.detach_delay =
+                parse_number_argument(ctx, "detach-delay", argument, 0, INT32_MAX);
             break;
         case 'd':
-            parse_device_ids(optarg);
+            parse_device_ids(ctx, argument);
             break;
         case 'p':
-            match_path = optarg;
+            ctx.match_path = argument;
             break;
         case 'c':
-            match_config_index = parse_number_argument("cfg", optarg, 0, LARGEST_8_BIT);
+            ctx.match_config_index = parse_number_argument(ctx, "cfg", argument, 0, LARGEST_8_BIT);
             break;
         case 'i':
-            match_iface_index = parse_number_argument("intf", optarg, 0, LARGEST_8_BIT);
+            ctx.match_iface_index = parse_number_argument(ctx, "intf", argument, 0, LARGEST_8_BIT);
             break;
         case 'a':
-            parse_altsetting(optarg);
+            parse_altsetting(ctx, argument);
             break;
         case 'S':
-            parse_serials(optarg);
+            parse_serials(ctx, argument);
             break;
         case 't':
-            settings.transfer_size = parse_number_argument("transfer-size", optarg, 0, INT32_MAX);
+            settings.transfer_size =
+                parse_number_argument(ctx, "transfer-size", argument, 0, INT32_MAX);
             break;
         case 'U':
-            settings.file.path = optarg;
+            settings.file.path = argument;
             settings.mode = engine_mode::upload;
             break;
         case 'Z':
-            settings.upload_size = parse_number_argument("upload-size", optarg, 0, INT32_MAX);
+            settings.upload_size =
+                parse_number_argument(ctx, "upload-size", argument, 0, INT32_MAX);
             break;
         case 'D':
             settings.mode = engine_mode::download;
             if (!file_given)
-                settings.file.path = optarg;
+                settings.file.path = argument;
             break;
         case 'R':
             settings.final_reset = true;
             break;
         case 's':
-            settings.dfuse_options = optarg;
+            settings.dfuse_options = argument;
             break;
         case 'n':
-            match_devnum = parse_devnum(optarg);
+            ctx.match_devnum = parse_devnum(ctx, argument);
             break;
         case 'w':
             settings.wait_device = true;
             break;
         case 'q':
-            quiet = true;
+            ctx.quiet = true;
             break;
         default:
-            report_refused_option(argc, argv, SHORT_OPTIONS, LONG_OPTIONS);
-            print_usage();
+            print_err(ctx, "%s", refusal_text(scanned.refusal).c_str());
+            print_usage(ctx);
             return STATUS_USAGE;
         }
     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "dfu/firmware_file.h"
+#include "engine/engine_context.h"
 
 #include <cstdint>
 
@@ -24,12 +25,13 @@ constexpr int OPTIONS_PARSED = -1;
 
 // Parses the command line into the process-wide match settings and `settings`. Returns
 // OPTIONS_PARSED when the call goes on, STATUS_OK after the help text, or STATUS_USAGE after an
-// option that getopt refuses. A malformed option value ends the engine call with STATUS_USAGE.
-int parse_options(int argc, char** argv, call_settings& settings);
+// option that the scanner refuses. A malformed option value ends the engine call with STATUS_USAGE.
+int parse_options(engine_context& ctx, int argc, char** argv, call_settings& settings);
 
 // Reads a signed number with the usual base prefixes and returns it; a malformed one, or one
 // outside lowest to highest, ends the engine call with STATUS_USAGE.
-int32_t parse_number_argument(const char* name, const char* text, int32_t lowest, int32_t highest);
+int32_t parse_number_argument(engine_context& ctx, const char* name, const char* text,
+                              int32_t lowest, int32_t highest);
 
-void print_usage();
-void print_version();
+void print_usage(engine_context& ctx);
+void print_version(engine_context& ctx);

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "engine/run_sequence.h"
+#include "engine/engine_context.h"
+#include "usb/usb_error.h"
 
 #include "core/clock.h"
 #include "core/fatal.h"
 #include "core/file_descriptor.h"
 #include "core/messages.h"
-#include "core/settings.h"
 #include "core/status.h"
 #include "dfu/busy_limit.h"
 #include "dfu/dfuload.h"
@@ -28,28 +29,31 @@ constexpr uint32_t MAX_TRANSFER_SIZE = 0xffff;
 // A healthy device is idle after one abort or clear; one that keeps falling back is broken.
 constexpr int MAX_RECOVERY_ATTEMPTS = 10;
 
-[[noreturn]] void fail(engine_status status, const char* message) {
-    print_err("%s\n", message);
-    end_engine_call(status);
+[[noreturn]] void fail(engine_context& ctx, engine_status status, const char* message,
+                       engine_cause cause = engine_cause::usb_failed) {
+    print_err(ctx, "%s\n", message);
+    end_engine_call(status, cause);
 }
 
 // `ending` follows the message before its newline: some callers end it with an empty line.
-[[noreturn]] void fail_more_than_one_device(const char* ending) {
-    print_err("More than one DFU capable USB device found! Try `--list' and specify the serial "
+[[noreturn]] void fail_more_than_one_device(engine_context& ctx, const char* ending) {
+    print_err(ctx,
+              "More than one DFU capable USB device found! Try `--list' and specify the serial "
               "number or disconnect all but one device%s\n",
               ending);
-    end_engine_call(STATUS_IO_ERROR);
+    end_engine_call(STATUS_IO_ERROR, engine_cause::several_devices);
 }
 
-[[noreturn]] void fail_libusb(engine_status status, const char* format, int libusb_result) {
-    print_err(format, libusb_error_name(libusb_result));
-    print_err("\n");
-    end_engine_call(status);
+[[noreturn]] void fail_libusb(engine_context& ctx, engine_status status, const char* format,
+                              int libusb_result) {
+    print_err(ctx, format, usb_error_name(ctx, libusb_result));
+    print_err(ctx, "\n");
+    end_engine_call(status, engine_cause::usb_failed);
 }
 
-int count_records() {
+int count_records(engine_context& ctx) {
     int count = 0;
-    for (const dfu_interface* record = dfu_root.get(); record;
+    for (const dfu_interface* record = ctx.dfu_root.get(); record;
          record = record->next_interface.get())
         ++count;
     return count;
@@ -57,9 +61,8 @@ int count_records() {
 
 // The state of one run: the chosen record and what the sequence settles along the way.
 struct run {
-    run(libusb_context* usb, call_settings& call) : context(usb), settings(call) {}
+    run(const core_context& ctx, call_settings& call) : settings(call), status_waits(ctx) {}
 
-    libusb_context* context;
     call_settings& settings;
     dfu_interface* record = nullptr;
     // Match values, not device IDs: MATCH_NONE (left by a detach or by "-d ,...") and IDs past
@@ -86,20 +89,20 @@ struct run {
 };
 
 // Returns false when there is no device and the call does not wait for one.
-bool choose_device(run& r) {
-    while (!dfu_root) {
+bool choose_device(engine_context& ctx, run& r) {
+    while (!ctx.dfu_root) {
         if (!r.settings.wait_device) {
-            print_err("No DFU capable USB device available\n");
+            print_err(ctx, "No DFU capable USB device available\n");
             return false;
         }
-        dfu_sleep_ms(WAIT_PROBE_INTERVAL_MS);
-        probe_devices(r.context);
+        dfu_sleep_ms(ctx, WAIT_PROBE_INTERVAL_MS);
+        probe_devices(ctx);
     }
-    if (r.is_dfuse_file() && dfuse_multiple_alt(dfu_root.get()))
-        print_out("Multiple alternate interfaces for DfuSe file\n");
-    else if (r.is_dfuse_file() || count_records() > 1)
-        fail_more_than_one_device("\n");
-    r.record = dfu_root.get();
+    if (r.is_dfuse_file() && dfuse_multiple_alt(ctx.dfu_root.get()))
+        print_out(ctx, "Multiple alternate interfaces for DfuSe file\n");
+    else if (r.is_dfuse_file() || count_records(ctx) > 1)
+        fail_more_than_one_device(ctx, "\n");
+    r.record = ctx.dfu_root.get();
     return true;
 }
 
@@ -111,139 +114,139 @@ int open_record(dfu_interface& record) {
     return result;
 }
 
-void print_attributes(const dfu_functional_descriptor& descriptor) {
-    print_out("DFU attributes: (0x%02x)", descriptor.bmAttributes);
+void print_attributes(engine_context& ctx, const dfu_functional_descriptor& descriptor) {
+    print_out(ctx, "DFU attributes: (0x%02x)", descriptor.bmAttributes);
     const char* const names[] = {" bitCanDnload", " bitCanUpload", " bitManifestationTolerant",
                                  " bitWillDetach"};
     for (int bit = 0; bit < 4; ++bit)
         if (descriptor.bmAttributes & (1 << bit))
-            print_out("%s", names[bit]);
-    print_out("\n");
-    print_out("Detach timeout %d ms\n", descriptor.wDetachTimeOut);
+            print_out(ctx, "%s", names[bit]);
+    print_out(ctx, "\n");
+    print_out(ctx, "Detach timeout %d ms\n", descriptor.wDetachTimeOut);
 }
 
-void open_device(run& r) {
-    print_out("Opening DFU capable USB device...\n");
+void open_device(engine_context& ctx, run& r) {
+    print_out(ctx, "Opening DFU capable USB device...\n");
     const int result = open_record(*r.record);
     if (result != 0)
-        fail_libusb(STATUS_IO_ERROR, "Cannot open device: %s", result);
-    print_out("Device ID %04x:%04x\n", r.record->vendor_id, r.record->product_id);
-    print_out("%s", r.record->interface_number != 0 ? "Run-Time device" : "Device");
-    print_out(" DFU version %04x\n", r.record->func_descriptor.bcdDFUVersion);
-    if (verbose >= 1)
-        print_attributes(r.record->func_descriptor);
+        fail_libusb(ctx, STATUS_IO_ERROR, "Cannot open device: %s", result);
+    print_out(ctx, "Device ID %04x:%04x\n", r.record->vendor_id, r.record->product_id);
+    print_out(ctx, "%s", r.record->interface_number != 0 ? "Run-Time device" : "Device");
+    print_out(ctx, " DFU version %04x\n", r.record->func_descriptor.bcdDFUVersion);
+    if (ctx.verbose >= 1)
+        print_attributes(ctx, r.record->func_descriptor);
 }
 
-void remember_runtime_ids_of_dfu_device(run& r) {
-    r.runtime_vendor = match_vendor < 0 ? r.record->vendor_id : match_vendor;
-    r.runtime_product = match_product < 0 ? r.record->product_id : match_product;
+void remember_runtime_ids_of_dfu_device(engine_context& ctx, run& r) {
+    r.runtime_vendor = ctx.match_vendor < 0 ? r.record->vendor_id : ctx.match_vendor;
+    r.runtime_product = ctx.match_product < 0 ? r.record->product_id : ctx.match_product;
 }
 
 // A run-time interface may not implement GETSTATUS at all; its stall then means appIDLE.
-dfu_status_report read_status(const run& r, bool stall_means_app_idle) {
-    print_out("Determining device status...\n");
+dfu_status_report read_status(engine_context& ctx, const run& r, bool stall_means_app_idle) {
+    print_out(ctx, "Determining device status...\n");
     dfu_status_report status;
     const int result = dfu_get_status(*r.record, status);
     if (stall_means_app_idle && result == LIBUSB_ERROR_PIPE) {
-        print_out("Device does not implement get_status, assuming appIDLE\n");
+        print_out(ctx, "Device does not implement get_status, assuming appIDLE\n");
         return {DFU_STATUS_OK, 0, STATE_APP_IDLE, 0};
     }
     if (result < 0)
-        fail_libusb(STATUS_IO_ERROR, "error get_status: %s", result);
-    print_dfu_status_line(status);
+        fail_libusb(ctx, STATUS_IO_ERROR, "error get_status: %s", result);
+    print_dfu_status_line(ctx, status);
     return status;
 }
 
 // Reads the status and waits the poll timeout that it asks for.
-dfu_status_report determine_status(const run& r, bool stall_means_app_idle) {
-    const dfu_status_report status = read_status(r, stall_means_app_idle);
+dfu_status_report determine_status(engine_context& ctx, const run& r, bool stall_means_app_idle) {
+    const dfu_status_report status = read_status(ctx, r, stall_means_app_idle);
     r.status_waits.sleep_within(status.bwPollTimeout);
     return status;
 }
 
-void sleep_seconds(int32_t seconds) {
+void sleep_seconds(engine_context& ctx, int32_t seconds) {
     constexpr int32_t MAX_SECONDS = static_cast<int32_t>(UINT32_MAX / 1000);
     if (seconds > 0)
-        dfu_sleep_ms(static_cast<uint32_t>(std::min(seconds, MAX_SECONDS)) * 1000);
+        dfu_sleep_ms(ctx, static_cast<uint32_t>(std::min(seconds, MAX_SECONDS)) * 1000);
 }
 
 // Detaches a run-time device and finds it again in DFU mode. Returns false when the call ends
 // with the detach.
-bool detach_and_find_again(run& r) {
-    print_out("Device really in Run-Time Mode, send DFU detach request...\n");
+bool detach_and_find_again(engine_context& ctx, run& r) {
+    print_out(ctx, "Device really in Run-Time Mode, send DFU detach request...\n");
     if (dfu_detach(r.handle(), r.record->interface_number, DETACH_TIMEOUT_MS) < 0)
-        print_err("error detaching\n");
+        print_err(ctx, "error detaching\n");
     if (r.record->func_descriptor.bmAttributes & USB_DFU_WILL_DETACH) {
-        print_out("Device will detach and reattach...\n");
+        print_out(ctx, "Device will detach and reattach...\n");
     } else {
-        print_out("Resetting USB...\n");
+        print_out(ctx, "Resetting USB...\n");
         const int result = libusb_reset_device(r.handle());
         if (result < 0 && result != LIBUSB_ERROR_NOT_FOUND)
-            fail_libusb(STATUS_IO_ERROR, "error resetting after detach: %s", result);
+            fail_libusb(ctx, STATUS_IO_ERROR, "error resetting after detach: %s", result);
     }
     libusb_release_interface(r.handle(), r.record->interface_number);
     r.record = nullptr;
-    disconnect_devices();
+    disconnect_devices(ctx);
     if (r.settings.mode == engine_mode::detach)
         return false;
 
-    sleep_seconds(r.settings.detach_delay);
-    match_vendor = match_product = MATCH_NONE;
-    probe_devices(r.context);
-    if (!dfu_root)
-        fail(STATUS_IO_ERROR, "Lost device after RESET?");
-    if (count_records() > 1)
-        fail_more_than_one_device("");
-    print_out("Opening DFU USB Device...\n");
-    r.record = dfu_root.get();
+    sleep_seconds(ctx, r.settings.detach_delay);
+    ctx.match_vendor = ctx.match_product = MATCH_NONE;
+    probe_devices(ctx);
+    if (!ctx.dfu_root)
+        fail(ctx, STATUS_IO_ERROR, "Lost device after RESET?", engine_cause::device_left);
+    if (count_records(ctx) > 1)
+        fail_more_than_one_device(ctx, "");
+    print_out(ctx, "Opening DFU USB Device...\n");
+    r.record = ctx.dfu_root.get();
     if (open_record(*r.record) != 0)
-        fail(STATUS_IO_ERROR, "Cannot open device");
+        fail(ctx, STATUS_IO_ERROR, "Cannot open device");
     return true;
 }
 
 // Brings a run-time interface into DFU mode. Returns false when the call ends with the detach.
-bool leave_runtime_mode(run& r) {
+bool leave_runtime_mode(engine_context& ctx, run& r) {
     r.runtime_vendor = r.record->vendor_id;
     r.runtime_product = r.record->product_id;
-    print_out("Claiming USB DFU (Run-Time) Interface...\n");
+    print_out(ctx, "Claiming USB DFU (Run-Time) Interface...\n");
     int result = libusb_claim_interface(r.handle(), r.record->interface_number);
     if (result < 0) {
-        print_err("Cannot claim interface %d: %s\n", r.record->interface_number,
-                  libusb_error_name(result));
-        end_engine_call(STATUS_IO_ERROR);
+        print_err(ctx, "Cannot claim interface %d: %s\n", r.record->interface_number,
+                  usb_error_name(ctx, result));
+        end_engine_call(STATUS_IO_ERROR, engine_cause::usb_failed);
     }
     if (r.record->interface_number != 0 || (r.record->mode_flags & IF_FLAG_SET_ALT)) {
-        print_out("Setting Alternate Interface zero...\n");
+        print_out(ctx, "Setting Alternate Interface zero...\n");
         result = libusb_set_interface_alt_setting(r.handle(), r.record->interface_number, 0);
         if (result < 0)
-            fail_libusb(STATUS_IO_ERROR, "Cannot set alternate interface zero: %s", result);
+            fail_libusb(ctx, STATUS_IO_ERROR, "Cannot set alternate interface zero: %s", result);
     }
-    const dfu_status_report status = determine_status(r, true);
+    const dfu_status_report status = determine_status(ctx, r, true);
     if (status.bState == STATE_APP_IDLE || status.bState == STATE_APP_DETACH)
-        return detach_and_find_again(r);
+        return detach_and_find_again(ctx, r);
 
     if (status.bState == STATE_DFU_ERROR) {
-        print_out("dfuERROR, clearing status\n");
+        print_out(ctx, "dfuERROR, clearing status\n");
         if (dfu_clear_status(r.handle(), r.record->interface_number) < 0)
-            fail(STATUS_IO_ERROR, "error clear_status");
+            fail(ctx, STATUS_IO_ERROR, "error clear_status");
     }
-    print_err("WARNING: Device already in DFU mode? (bState=%d %s)\n", status.bState,
+    print_err(ctx, "WARNING: Device already in DFU mode? (bState=%d %s)\n", status.bState,
               dfu_state_name_or_unknown(status.bState));
     libusb_release_interface(r.handle(), r.record->interface_number);
     return true;
 }
 
-void claim_dfu_interface(run& r) {
-    print_out("Claiming USB DFU Interface...\n");
+void claim_dfu_interface(engine_context& ctx, run& r) {
+    print_out(ctx, "Claiming USB DFU Interface...\n");
     int result = libusb_claim_interface(r.handle(), r.record->interface_number);
     if (result < 0)
-        fail_libusb(STATUS_IO_ERROR, "Cannot claim interface - %s", result);
+        fail_libusb(ctx, STATUS_IO_ERROR, "Cannot claim interface - %s", result);
     if (r.record->mode_flags & IF_FLAG_SET_ALT) {
-        print_out("Setting Alternate Interface #%d ...\n", r.record->alt_setting);
+        print_out(ctx, "Setting Alternate Interface #%d ...\n", r.record->alt_setting);
         result = libusb_set_interface_alt_setting(r.handle(), r.record->interface_number,
                                                   r.record->alt_setting);
         if (result < 0)
-            fail_libusb(STATUS_IO_ERROR, "Cannot set alternate interface: %s", result);
+            fail_libusb(ctx, STATUS_IO_ERROR, "Cannot set alternate interface: %s", result);
     }
 }
 
@@ -257,24 +260,25 @@ bool is_operation_in_progress(uint8_t state) {
     return state == STATE_DFU_DOWNLOAD_SYNC || state == STATE_DFU_DOWNLOAD_BUSY;
 }
 
-[[noreturn]] void give_up_recovery(uint8_t state) {
-    print_err("Device is still in state %s after %d attempts to reset it, giving up\n",
+[[noreturn]] void give_up_recovery(engine_context& ctx, uint8_t state) {
+    print_err(ctx, "Device is still in state %s after %d attempts to reset it, giving up\n",
               dfu_state_name_or_unknown(state), MAX_RECOVERY_ATTEMPTS);
-    end_engine_call(STATUS_PROTOCOL);
+    end_engine_call(STATUS_PROTOCOL, engine_cause::protocol);
 }
 
 // An operation of an earlier call may take as long as any operation: it is waited for by time,
 // at the poll timeouts the device asks for, and asked about once more after the last wait.
-void wait_for_operation_in_progress(const run& r, const dfu_status_report& status,
-                                    bool& announced) {
+void wait_for_operation_in_progress(engine_context& ctx, const run& r,
+                                    const dfu_status_report& status, bool& announced) {
     if (!announced)
-        print_out("Waiting for the operation in progress\n");
+        print_out(ctx, "Waiting for the operation in progress\n");
     announced = true;
     if (r.status_waits.expired()) {
-        print_err("Device still busy with an operation of an earlier call (state %s) after "
+        print_err(ctx,
+                  "Device still busy with an operation of an earlier call (state %s) after "
                   "waiting %d seconds for it, giving up\n",
                   dfu_state_name_or_unknown(status.bState), static_cast<int>(BUSY_LIMIT_MS / 1000));
-        end_engine_call(STATUS_PROTOCOL);
+        end_engine_call(STATUS_PROTOCOL, engine_cause::protocol);
     }
     r.status_waits.sleep_within(std::max(status.bwPollTimeout, MIN_POLL_INTERVAL_MS));
 }
@@ -282,14 +286,14 @@ void wait_for_operation_in_progress(const run& r, const dfu_status_report& statu
 // Waits for an operation still in progress, aborts an unfinished transfer or clears an error
 // until the device settles. A device that keeps falling back after an abort or a clear is
 // given up after a few attempts.
-dfu_status_report drive_to_idle(const run& r) {
+dfu_status_report drive_to_idle(engine_context& ctx, const run& r) {
     bool announced = false;
     for (int attempt = 0;;) {
-        const dfu_status_report status = read_status(r, false);
+        const dfu_status_report status = read_status(ctx, r, false);
         if (status.bState == STATE_APP_IDLE || status.bState == STATE_APP_DETACH)
-            fail(STATUS_PROTOCOL, "Device still in Run-Time Mode!");
+            fail(ctx, STATUS_PROTOCOL, "Device still in Run-Time Mode!", engine_cause::protocol);
         if (is_operation_in_progress(status.bState)) {
-            wait_for_operation_in_progress(r, status, announced);
+            wait_for_operation_in_progress(ctx, r, status, announced);
             continue;
         }
         r.status_waits.sleep_within(status.bwPollTimeout);
@@ -297,58 +301,58 @@ dfu_status_report drive_to_idle(const run& r) {
         if (!unfinished && status.bState != STATE_DFU_ERROR)
             return status;
         if (attempt++ == MAX_RECOVERY_ATTEMPTS)
-            give_up_recovery(status.bState);
+            give_up_recovery(ctx, status.bState);
         if (unfinished) {
-            print_out("Aborting previous incomplete transfer\n");
+            print_out(ctx, "Aborting previous incomplete transfer\n");
             if (dfu_abort(r.handle(), r.record->interface_number) < 0)
-                fail(STATUS_IO_ERROR, "can't send DFU_ABORT");
+                fail(ctx, STATUS_IO_ERROR, "can't send DFU_ABORT");
         } else {
-            print_out("Clearing status\n");
+            print_out(ctx, "Clearing status\n");
             if (dfu_clear_status(r.handle(), r.record->interface_number) < 0)
-                fail(STATUS_IO_ERROR, "error clear_status");
+                fail(ctx, STATUS_IO_ERROR, "error clear_status");
         }
     }
 }
 
-void clear_bad_status(const run& r, const dfu_status_report& status) {
+void clear_bad_status(engine_context& ctx, const run& r, const dfu_status_report& status) {
     if (status.bStatus == DFU_STATUS_OK)
         return;
-    print_out("WARNING: DFU Status: '%s'\n", dfu_status_to_string(status.bStatus));
+    print_out(ctx, "WARNING: DFU Status: '%s'\n", dfu_status_to_string(status.bStatus));
     dfu_status_report cleared;
     if (dfu_clear_status(r.handle(), r.record->interface_number) < 0 ||
         dfu_get_status(*r.record, cleared) < 0)
-        fail(STATUS_IO_ERROR, "USB communication error");
+        fail(ctx, STATUS_IO_ERROR, "USB communication error");
     if (cleared.bStatus != DFU_STATUS_OK) {
-        print_err("Status is not OK: %d\n", cleared.bStatus);
-        end_engine_call(STATUS_PROTOCOL);
+        print_err(ctx, "Status is not OK: %d\n", cleared.bStatus);
+        end_engine_call(STATUS_PROTOCOL, engine_cause::protocol);
     }
     r.status_waits.sleep_within(cleared.bwPollTimeout);
 }
 
-void settle_transfer_size(run& r) {
+void settle_transfer_size(engine_context& ctx, run& r) {
     const dfu_functional_descriptor& descriptor = r.record->func_descriptor;
-    print_out("DFU mode device DFU version %04x\n", descriptor.bcdDFUVersion);
+    print_out(ctx, "DFU mode device DFU version %04x\n", descriptor.bcdDFUVersion);
     if (!r.is_dfuse_device() && r.settings.dfuse_options)
-        print_out("Warning: DfuSe option used on non-DfuSe device\n");
+        print_out(ctx, "Warning: DfuSe option used on non-DfuSe device\n");
     int transfer_size = r.settings.transfer_size;
     if (descriptor.wTransferSize != 0) {
-        print_out("Device returned transfer size %i\n", descriptor.wTransferSize);
+        print_out(ctx, "Device returned transfer size %i\n", descriptor.wTransferSize);
         if (transfer_size != 0)
-            print_out("Warning: Overriding device-reported transfer size\n");
+            print_out(ctx, "Warning: Overriding device-reported transfer size\n");
         else
             transfer_size = descriptor.wTransferSize;
     } else if (transfer_size == 0) {
-        fail(STATUS_USAGE, "Transfer size must be specified");
+        fail(ctx, STATUS_USAGE, "Transfer size must be specified", engine_cause::usage);
     }
     if (static_cast<unsigned int>(transfer_size) < r.record->max_packet_size0) {
         transfer_size = r.record->max_packet_size0;
-        print_out("Adjusted transfer size to %i\n", transfer_size);
+        print_out(ctx, "Adjusted transfer size to %i\n", transfer_size);
     }
     // A larger size would be cut to 16 bits on the wire and the blocks would no longer line up.
     if (static_cast<unsigned int>(transfer_size) > MAX_TRANSFER_SIZE) {
-        print_err("Transfer size %d is out of range: a transfer carries 1 to %u bytes\n",
+        print_err(ctx, "Transfer size %d is out of range: a transfer carries 1 to %u bytes\n",
                   transfer_size, MAX_TRANSFER_SIZE);
-        end_engine_call(STATUS_USAGE);
+        end_engine_call(STATUS_USAGE, engine_cause::usage);
     }
     r.transfer_size = transfer_size;
 }
@@ -357,7 +361,7 @@ bool id_accepts(uint16_t file_id, int32_t device_id) {
     return file_id == FILE_ID_ANY || file_id == device_id;
 }
 
-void check_file_ids(const run& r) {
+void check_file_ids(engine_context& ctx, const run& r) {
     const firmware_file& file = r.settings.file;
     const bool runtime_match = id_accepts(file.idVendor, r.runtime_vendor) &&
                                id_accepts(file.idProduct, r.runtime_product);
@@ -365,70 +369,70 @@ void check_file_ids(const run& r) {
                            id_accepts(file.idProduct, r.record->product_id);
     if (runtime_match || dfu_match)
         return;
-    print_err("Error: File ID %04x:%04x does not match device (%04x:%04x or %04x:%04x)\n",
+    print_err(ctx, "Error: File ID %04x:%04x does not match device (%04x:%04x or %04x:%04x)\n",
               file.idVendor, file.idProduct, r.runtime_vendor, r.runtime_product,
               r.record->vendor_id, r.record->product_id);
-    end_engine_call(STATUS_USAGE);
+    end_engine_call(STATUS_USAGE, engine_cause::usage);
 }
 
 int32_t transfer_result(int routine_result) {
     return routine_result < 0 ? STATUS_IO_ERROR : STATUS_OK;
 }
 
-int32_t upload(const run& r) {
+int32_t upload(engine_context& ctx, const run& r) {
     const char* path = r.settings.file.path;
     const file_descriptor output(open(path, O_WRONLY | O_CREAT | O_EXCL | O_TRUNC, 0666));
     if (output.get() < 0) {
-        print_system_error_prefix();
-        print_err("Cannot open file %s for writing\n", path);
+        print_system_error_prefix(ctx);
+        print_err(ctx, "Cannot open file %s for writing\n", path);
         return STATUS_CANT_CREATE;
     }
     if (r.takes_dfuse_route())
-        return transfer_result(
-            dfuse_do_upload(*r.record, r.transfer_size, output.get(), r.settings.dfuse_options));
+        return transfer_result(dfuse_do_upload(ctx, *r.record, r.transfer_size, output.get(),
+                                               r.settings.dfuse_options));
     return transfer_result(
-        dfuload_do_upload(*r.record, r.transfer_size, r.settings.upload_size, output.get()));
+        dfuload_do_upload(ctx, *r.record, r.transfer_size, r.settings.upload_size, output.get()));
 }
 
-int32_t download(const run& r) {
-    check_file_ids(r);
+int32_t download(engine_context& ctx, const run& r) {
+    check_file_ids(ctx, r);
     if (r.takes_dfuse_route())
-        return transfer_result(
-            dfuse_do_dnload(*dfu_root, r.transfer_size, r.settings.file, r.settings.dfuse_options));
-    return transfer_result(dfuload_do_dnload(*r.record, r.transfer_size, r.settings.file));
+        return transfer_result(dfuse_do_dnload(ctx, *ctx.dfu_root, r.transfer_size, r.settings.file,
+                                               r.settings.dfuse_options));
+    return transfer_result(dfuload_do_dnload(ctx, *r.record, r.transfer_size, r.settings.file));
 }
 
-int32_t leave(const run& r) {
+int32_t leave(engine_context& ctx, const run& r) {
     if (!r.takes_dfuse_route())
-        fail(STATUS_IO_ERROR, "Non-dfuse leave unsupported");
-    return dfuse_do_leave(r.record, r.settings.dfuse_options) < 0 ? STATUS_FAILED : STATUS_OK;
+        fail(ctx, STATUS_IO_ERROR, "Non-dfuse leave unsupported", engine_cause::usage);
+    return dfuse_do_leave(ctx, r.record, r.settings.dfuse_options) < 0 ? STATUS_FAILED : STATUS_OK;
 }
 
-void detach_device(const run& r) {
+void detach_device(engine_context& ctx, const run& r) {
     if (dfu_detach(r.handle(), r.record->interface_number, DETACH_TIMEOUT_MS) < 0)
-        print_err("can't detach\n");
+        print_err(ctx, "can't detach\n");
 }
 
-int32_t carry_out_operation(const run& r) {
+int32_t carry_out_operation(engine_context& ctx, const run& r) {
     switch (r.settings.mode) {
     case engine_mode::detach:
-        detach_device(r);
+        detach_device(ctx, r);
         return STATUS_OK;
     case engine_mode::upload:
-        return upload(r);
+        return upload(ctx, r);
     case engine_mode::download:
-        return download(r);
+        return download(ctx, r);
     default: // leave, the only mode left for the run sequence
-        return leave(r);
+        return leave(ctx, r);
     }
 }
 
-int32_t reset_at_end(const run& r) {
-    detach_device(r);
-    print_out("Resetting USB to switch back to Run-Time mode\n");
+int32_t reset_at_end(engine_context& ctx, const run& r) {
+    detach_device(ctx, r);
+    print_out(ctx, "Resetting USB to switch back to Run-Time mode\n");
     const int result = libusb_reset_device(r.handle());
     if (result < 0 && result != LIBUSB_ERROR_NOT_FOUND) {
-        print_err("error resetting after download: %s\n", libusb_error_name(result));
+        print_err(ctx, "error resetting after download: %s\n", usb_error_name(ctx, result));
         return STATUS_IO_ERROR;
     }
     return STATUS_OK;
@@ -436,21 +440,21 @@ int32_t reset_at_end(const run& r) {
 
 } // namespace
 
-int32_t run_sequence(libusb_context* context, call_settings& settings) {
-    run r{context, settings};
-    if (!choose_device(r))
-        return STATUS_IO_ERROR;
-    open_device(r);
+int32_t run_sequence(engine_context& ctx, call_settings& settings) {
+    run r{ctx, settings};
+    if (!choose_device(ctx, r))
+        end_engine_call(STATUS_IO_ERROR, engine_cause::no_device);
+    open_device(ctx, r);
     if (r.record->mode_flags & IF_FLAG_DFU_MODE)
-        remember_runtime_ids_of_dfu_device(r);
-    else if (!leave_runtime_mode(r))
+        remember_runtime_ids_of_dfu_device(ctx, r);
+    else if (!leave_runtime_mode(ctx, r))
         return STATUS_OK;
 
-    claim_dfu_interface(r);
-    clear_bad_status(r, drive_to_idle(r));
-    settle_transfer_size(r);
-    const int32_t result = carry_out_operation(r);
+    claim_dfu_interface(ctx, r);
+    clear_bad_status(ctx, r, drive_to_idle(ctx, r));
+    settle_transfer_size(ctx, r);
+    const int32_t result = carry_out_operation(ctx, r);
     if (result == STATUS_OK && settings.final_reset)
-        return reset_at_end(r);
+        return reset_at_end(ctx, r);
     return result;
 }

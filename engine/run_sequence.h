@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "engine/engine_context.h"
 #include "engine/options.h"
 
 #include <libusb.h>
@@ -12,4 +13,4 @@
 // STATUS_IO_ERROR for more than one device or a failed open, claim or request, STATUS_PROTOCOL
 // for a device that stays in run-time mode or will not settle, STATUS_USAGE for a transfer size
 // or file IDs that do not fit, besides what the operations end it with.
-int32_t run_sequence(libusb_context* context, call_settings& settings);
+int32_t run_sequence(engine_context& ctx, call_settings& settings);

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "core/messages.h"
+#include "engine/engine_context.h"
 #include "engine/options.h"
 
-void print_usage() {
-    print_err("%s",
+void print_usage(engine_context& ctx) {
+    print_err(ctx, "%s",
               "Usage: zimflash [options] ...\n"
               "  -h --help\t\t\tPrint this help message\n"
               "  -V --version\t\t\tPrint the version number\n"
@@ -41,9 +42,10 @@ void print_usage() {
               "\t\t<length>\tLength of firmware to upload from device\n");
 }
 
-void print_version() {
-    print_out("zimflash 0.11-msvc\n\n");
-    print_out("Written by the TolvekStation PRO Firmware Updater developers.\n"
+void print_version(engine_context& ctx) {
+    print_out(ctx, "zimflash 0.11-msvc\n\n");
+    print_out(ctx,
+              "Written by the TolvekStation PRO Firmware Updater developers.\n"
               "This program comes with ABSOLUTELY NO WARRANTY, to the extent permitted by law.\n"
               "\n");
 }

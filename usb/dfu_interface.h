@@ -48,8 +48,8 @@ struct handle_close {
 };
 using device_handle = std::unique_ptr<libusb_device_handle, handle_close>;
 
-// One DFU interface alternate setting found on the bus. The list starting at dfu_root owns its
-// records; a record owns its texts, its device reference and an open handle, if any.
+// One DFU interface alternate setting found on the bus. The list starting at the context's dfu_root
+// owns its records; a record owns its texts, its device reference and an open handle, if any.
 struct dfu_interface {
     dfu_functional_descriptor func_descriptor{};
     uint16_t quirks = 0;
@@ -70,6 +70,3 @@ struct dfu_interface {
     segment_list memory_layout; // DfuSe devices, while a DfuSe download runs
     std::unique_ptr<dfu_interface> next_interface;
 };
-
-// The records of the current engine call, in probe order; empty whenever no call runs.
-extern std::unique_ptr<dfu_interface> dfu_root;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "usb/functional_descriptor.h"
+#include "usb/probe_context.h"
 
 #include "core/little_endian.h"
 #include "core/messages.h"
@@ -27,11 +28,12 @@ bool has_dfu_altsetting(const libusb_config_descriptor& config) {
     return found;
 }
 
-bool find_in_dfu_altsettings(const libusb_config_descriptor& config, uint8_t* descriptor) {
+bool find_in_dfu_altsettings(probe_context& ctx, const libusb_config_descriptor& config,
+                             uint8_t* descriptor) {
     bool found = false;
     for_each_altsetting(config, [&](const libusb_interface_descriptor& alt) {
         if (!found && is_dfu_altsetting(alt))
-            found = find_functional_descriptor(alt.extra, alt.extra_length, descriptor);
+            found = find_functional_descriptor(ctx, alt.extra, alt.extra_length, descriptor);
     });
     return found;
 }
@@ -43,13 +45,13 @@ bool is_dfu_altsetting(const libusb_interface_descriptor& alt) {
            alt.bInterfaceSubClass == DFU_INTERFACE_SUBCLASS;
 }
 
-bool find_functional_descriptor(const uint8_t* extra, int length,
+bool find_functional_descriptor(probe_context& ctx, const uint8_t* extra, int length,
                                 uint8_t descriptor[DFU_FUNCTIONAL_DESCRIPTOR_SIZE]) {
     int position = 0;
     while (length - position >= 2) {
         const uint8_t descriptor_length = extra[position];
         if (descriptor_length == 0) {
-            print_err("Invalid descriptor list\n");
+            print_err(ctx, "Invalid descriptor list\n");
             return false;
         }
         if (extra[position + 1] == USB_DT_DFU) {
@@ -65,18 +67,19 @@ bool find_functional_descriptor(const uint8_t* extra, int length,
 }
 
 functional_descriptor_search
-search_configuration(const libusb_config_descriptor& config,
+search_configuration(probe_context& ctx, const libusb_config_descriptor& config,
                      uint8_t descriptor[DFU_FUNCTIONAL_DESCRIPTOR_SIZE]) {
-    if (find_functional_descriptor(config.extra, config.extra_length, descriptor))
+    if (find_functional_descriptor(ctx, config.extra, config.extra_length, descriptor))
         return functional_descriptor_search::found;
     if (!has_dfu_altsetting(config))
         return functional_descriptor_search::no_dfu;
-    if (find_in_dfu_altsettings(config, descriptor))
+    if (find_in_dfu_altsettings(ctx, config, descriptor))
         return functional_descriptor_search::found;
     return functional_descriptor_search::ask_device;
 }
 
-void accept_functional_descriptor_reply(uint8_t descriptor[DFU_FUNCTIONAL_DESCRIPTOR_SIZE],
+void accept_functional_descriptor_reply(probe_context& ctx,
+                                        uint8_t descriptor[DFU_FUNCTIONAL_DESCRIPTOR_SIZE],
                                         int received) {
     uint8_t* const end = descriptor + DFU_FUNCTIONAL_DESCRIPTOR_SIZE;
     if (received >= 2 && descriptor[1] == USB_DT_DFU) {
@@ -85,14 +88,15 @@ void accept_functional_descriptor_reply(uint8_t descriptor[DFU_FUNCTIONAL_DESCRI
         descriptor[0] = static_cast<uint8_t>(std::min<int>(descriptor[0], kept));
         return;
     }
-    print_err("Device has DFU interface, but has no DFU functional descriptor\n");
+    print_err(ctx, "Device has DFU interface, but has no DFU functional descriptor\n");
     std::fill(descriptor, end, 0);
     descriptor[0] = 7;
     write_le16(descriptor + 7, DFU_VERSION_1_0);
 }
 
 dfu_functional_descriptor
-decode_functional_descriptor(const uint8_t descriptor[DFU_FUNCTIONAL_DESCRIPTOR_SIZE]) {
+decode_functional_descriptor(probe_context& ctx,
+                             const uint8_t descriptor[DFU_FUNCTIONAL_DESCRIPTOR_SIZE]) {
     dfu_functional_descriptor decoded{descriptor[0],
                                       descriptor[1],
                                       descriptor[2],
@@ -100,14 +104,14 @@ decode_functional_descriptor(const uint8_t descriptor[DFU_FUNCTIONAL_DESCRIPTOR_
                                       read_le16(descriptor + 5),
                                       read_le16(descriptor + 7)};
     if (decoded.bLength == 7) {
-        print_out("Deducing device DFU version from functional descriptor length\n");
+        print_out(ctx, "Deducing device DFU version from functional descriptor length\n");
         decoded.bcdDFUVersion = DFU_VERSION_1_0;
     } else if (decoded.bLength < DFU_FUNCTIONAL_DESCRIPTOR_SIZE) {
-        print_out("Error obtaining DFU functional descriptor\n");
-        print_out("Please report this as a bug!\n");
-        print_out("Warning: Assuming DFU version 1.0\n");
+        print_out(ctx, "Error obtaining DFU functional descriptor\n");
+        print_out(ctx, "Please report this as a bug!\n");
+        print_out(ctx, "Warning: Assuming DFU version 1.0\n");
         decoded.bcdDFUVersion = DFU_VERSION_1_0;
-        print_out("Warning: Transfer size can not be detected\n");
+        print_out(ctx, "Warning: Transfer size can not be detected\n");
         decoded.wTransferSize = 0;
     }
     return decoded;

@@ -13,11 +13,5 @@ struct listed_device {
     std::string path;   // the bus path that -p takes, such as "1-1.2"
 };
 
-// The devices listing met since the last forget_listed_devices, each once, in listing order.
-const std::vector<listed_device>& listed_devices_so_far();
-
-// Starts afresh; the engine entry calls it at the start of every call.
-void forget_listed_devices();
-
-// A device with a listed interface; a device already noted is not noted again.
-void note_listed_device(listed_device device);
+// A device with a listed interface; a device already in `listed` is not noted again.
+void note_listed_device(std::vector<listed_device>& listed, listed_device device);

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "usb/probe.h"
+#include "usb/probe_context.h"
+#include "usb/usb_error.h"
 
 #include "core/messages.h"
-#include "core/settings.h"
 #include "usb/functional_descriptor.h"
 #include "usb/listed_devices.h"
 #include "usb/quirks.h"
@@ -12,12 +13,7 @@
 #include <cstdio>
 #include <optional>
 
-std::unique_ptr<dfu_interface> dfu_root;
-
 namespace {
-
-// A bus number and eight port numbers of up to three digits each, and the terminator.
-char path_buf[36];
 
 constexpr unsigned int DESCRIPTOR_REQUEST_TIMEOUT_MS = 1000;
 const char* const UNKNOWN_TEXT = "UNKNOWN";
@@ -38,7 +34,7 @@ using config_descriptor = std::unique_ptr<libusb_config_descriptor, config_descr
 // when every one asked the device itself.
 class device_access {
   public:
-    explicit device_access(libusb_device* device) : device_(device) {}
+    device_access(probe_context& ctx, libusb_device* device) : ctx_(ctx), device_(device) {}
 
     libusb_device* device() const { return device_; }
 
@@ -77,12 +73,13 @@ class device_access {
     template <typename Ask> int payload_in_language(uint8_t index, uint8_t* payload, Ask ask_in) {
         if (!language_table_)
             language_table_ = request_string_descriptor(handle(), 0, 0);
-        const int language = first_language_of(*language_table_);
+        const int language = first_language_of(ctx_, *language_table_);
         if (language < 0)
             return language;
-        return string_payload_of(ask_in(static_cast<uint16_t>(language)), index, payload);
+        return string_payload_of(ctx_, ask_in(static_cast<uint16_t>(language)), index, payload);
     }
 
+    probe_context& ctx_;
     libusb_device* const device_;
     std::optional<int> open_result_;
     device_handle handle_;
@@ -101,23 +98,24 @@ int fetch_functional_descriptor(device_access& access, uint8_t* raw) {
                                    DFU_FUNCTIONAL_DESCRIPTOR_SIZE, DESCRIPTOR_REQUEST_TIMEOUT_MS);
 }
 
-void request_functional_descriptor(device_access& access, uint8_t* raw) {
-    accept_functional_descriptor_reply(raw, fetch_functional_descriptor(access, raw));
+void request_functional_descriptor(probe_context& ctx, device_access& access, uint8_t* raw) {
+    accept_functional_descriptor_reply(ctx, raw, fetch_functional_descriptor(access, raw));
 }
 
 std::optional<dfu_functional_descriptor>
-configuration_functional_descriptor(device_access& access, const libusb_config_descriptor& config) {
+configuration_functional_descriptor(probe_context& ctx, device_access& access,
+                                    const libusb_config_descriptor& config) {
     uint8_t raw[DFU_FUNCTIONAL_DESCRIPTOR_SIZE] = {};
-    switch (search_configuration(config, raw)) {
+    switch (search_configuration(ctx, config, raw)) {
     case functional_descriptor_search::no_dfu:
         return std::nullopt;
     case functional_descriptor_search::ask_device:
-        request_functional_descriptor(access, raw);
+        request_functional_descriptor(ctx, access, raw);
         break;
     case functional_descriptor_search::found:
         break;
     }
-    return decode_functional_descriptor(raw);
+    return decode_functional_descriptor(ctx, raw);
 }
 
 bool is_in_dfu_mode(const libusb_device_descriptor& device, const libusb_config_descriptor& config,
@@ -152,8 +150,8 @@ std::string read_serial(device_access& access, uint8_t index, uint16_t quirks) {
     return count >= 2 ? string_descriptor_to_text(payload, count) : UNKNOWN_TEXT;
 }
 
-void append_record(std::unique_ptr<dfu_interface> record) {
-    std::unique_ptr<dfu_interface>* tail = &dfu_root;
+void append_record(probe_context& ctx, std::unique_ptr<dfu_interface> record) {
+    std::unique_ptr<dfu_interface>* tail = &ctx.dfu_root;
     while (*tail)
         tail = &(*tail)->next_interface;
     *tail = std::move(record);
@@ -168,7 +166,7 @@ struct probed_configuration {
 
 enum class alt_outcome { done, open_failed };
 
-alt_outcome match_altsetting(const probed_configuration& probed,
+alt_outcome match_altsetting(probe_context& ctx, const probed_configuration& probed,
                              const libusb_interface_descriptor& alt) {
     const libusb_device_descriptor& desc = probed.device_descriptor;
     const uint16_t quirks = get_quirks(desc.idVendor, desc.idProduct, desc.bcdDevice);
@@ -176,29 +174,30 @@ alt_outcome match_altsetting(const probed_configuration& probed,
         return alt_outcome::done;
     const bool dfu_mode =
         is_in_dfu_mode(desc, probed.config, alt, probed.func_descriptor.bcdDFUVersion);
-    if (dfu_mode && match_iface_alt_index >= 0 && match_iface_alt_index != alt.bAlternateSetting)
+    if (dfu_mode && ctx.match_iface_alt_index >= 0 &&
+        ctx.match_iface_alt_index != alt.bAlternateSetting)
         return alt_outcome::done;
-    if (!id_matches(dfu_mode ? match_vendor_dfu : match_vendor, desc.idVendor) ||
-        !id_matches(dfu_mode ? match_product_dfu : match_product, desc.idProduct))
+    if (!id_matches(dfu_mode ? ctx.match_vendor_dfu : ctx.match_vendor, desc.idVendor) ||
+        !id_matches(dfu_mode ? ctx.match_product_dfu : ctx.match_product, desc.idProduct))
         return alt_outcome::done;
     libusb_device* const device = probed.access.device();
     const uint8_t address = libusb_get_device_address(device);
-    if (match_devnum >= 0 && match_devnum != address)
+    if (ctx.match_devnum >= 0 && ctx.match_devnum != address)
         return alt_outcome::done;
 
     const int result = probed.access.open();
     if (result != 0) {
-        print_err("Cannot open DFU device %04x:%04x found on devnum %i (%s)\n", desc.idVendor,
-                  desc.idProduct, address, libusb_error_name(result));
-        note_unopened_device(libusb_get_bus_number(device), address, result);
+        print_err(ctx, "Cannot open DFU device %04x:%04x found on devnum %i (%s)\n", desc.idVendor,
+                  desc.idProduct, address, usb_error_name(ctx, result));
+        note_unopened_device(ctx.unopened, libusb_get_bus_number(device), address, result);
         return alt_outcome::open_failed;
     }
     std::string name = read_interface_name(probed.access, alt.iInterface);
     std::string serial = read_serial(probed.access, desc.iSerialNumber, quirks);
 
-    if (dfu_mode && !text_matches(match_iface_alt_name, name))
+    if (dfu_mode && !text_matches(ctx.match_iface_alt_name, name))
         return alt_outcome::done;
-    if (!text_matches(dfu_mode ? match_serial_dfu : match_serial, serial))
+    if (!text_matches(dfu_mode ? ctx.match_serial_dfu : ctx.match_serial, serial))
         return alt_outcome::done;
 
     auto record = std::make_unique<dfu_interface>();
@@ -219,39 +218,39 @@ alt_outcome match_altsetting(const probed_configuration& probed,
     if (quirks & QUIRK_ASSUME_DFU_1_1)
         record->func_descriptor.bcdDFUVersion = DFU_VERSION_1_1;
     record->max_packet_size0 = desc.bMaxPacketSize0;
-    append_record(std::move(record));
+    append_record(ctx, std::move(record));
     return alt_outcome::done;
 }
 
-void probe_interfaces(const probed_configuration& probed) {
+void probe_interfaces(probe_context& ctx, const probed_configuration& probed) {
     for (int i = 0; i < probed.config.bNumInterfaces; ++i) {
-        if (match_iface_index >= 0 && match_iface_index != i)
+        if (ctx.match_iface_index >= 0 && ctx.match_iface_index != i)
             continue;
         const libusb_interface& interface = probed.config.interface[i];
         for (int a = 0; a < interface.num_altsetting; ++a)
-            if (match_altsetting(probed, interface.altsetting[a]) == alt_outcome::open_failed)
+            if (match_altsetting(ctx, probed, interface.altsetting[a]) == alt_outcome::open_failed)
                 break;
     }
 }
 
-void probe_device(libusb_device* device) {
-    if (match_path && *match_path != get_path(device))
+void probe_device(probe_context& ctx, libusb_device* device) {
+    if (ctx.match_path && *ctx.match_path != get_path(device))
         return;
     libusb_device_descriptor desc;
     if (libusb_get_device_descriptor(device, &desc) != 0 || desc.bNumConfigurations == 0)
         return;
-    device_access access(device);
+    device_access access(ctx, device);
     for (uint8_t index = 0; index < desc.bNumConfigurations; ++index) {
         libusb_config_descriptor* raw_config = nullptr;
         if (libusb_get_config_descriptor(device, index, &raw_config) != 0)
             return;
         const config_descriptor config(raw_config);
-        if (match_config_index >= 0 && match_config_index != config->bConfigurationValue)
+        if (ctx.match_config_index >= 0 && ctx.match_config_index != config->bConfigurationValue)
             continue;
         const std::optional<dfu_functional_descriptor> func_descriptor =
-            configuration_functional_descriptor(access, *config);
+            configuration_functional_descriptor(ctx, access, *config);
         if (func_descriptor)
-            probe_interfaces({access, desc, *config, *func_descriptor});
+            probe_interfaces(ctx, {access, desc, *config, *func_descriptor});
     }
 }
 
@@ -261,57 +260,54 @@ const char* mode_name(const dfu_interface& record) {
 
 } // namespace
 
-void probe_devices(libusb_context* context) {
+void probe_devices(probe_context& ctx) {
     libusb_device** raw_list = nullptr;
-    const ssize_t count = libusb_get_device_list(context, &raw_list);
+    const ssize_t count = libusb_get_device_list(ctx.usb, &raw_list);
     const std::unique_ptr<libusb_device*, device_list_free> list(raw_list);
     for (ssize_t i = 0; i < count; ++i)
-        probe_device(raw_list[i]);
+        probe_device(ctx, raw_list[i]);
 }
 
-const char* get_path(libusb_device* device) {
+std::string get_path(libusb_device* device) {
     uint8_t ports[8];
     const int count = libusb_get_port_numbers(device, ports, sizeof ports);
-    if (count <= 0) {
-        // No path, rather than the previous device's.
-        path_buf[0] = '\0';
-        return path_buf;
-    }
-    int written =
-        std::snprintf(path_buf, sizeof path_buf, "%d-%d", libusb_get_bus_number(device), ports[0]);
+    if (count <= 0)
+        return {};
+    std::string path =
+        std::to_string(libusb_get_bus_number(device)) + "-" + std::to_string(ports[0]);
     for (int i = 1; i < count; ++i)
-        written += std::snprintf(path_buf + written, sizeof path_buf - static_cast<size_t>(written),
-                                 ".%d", ports[i]);
-    return path_buf;
+        path += "." + std::to_string(ports[i]);
+    return path;
 }
 
-void print_dfu_if(const dfu_interface& record) {
-    print_out("Found %s: [%04x:%04x] ver=%04x, devnum=%u, cfg=%u, intf=%u, "
+void print_dfu_if(probe_context& ctx, const dfu_interface& record) {
+    print_out(ctx,
+              "Found %s: [%04x:%04x] ver=%04x, devnum=%u, cfg=%u, intf=%u, "
               "path=\"%s\", alt=%u, name=\"%s\", serial=\"%s\"\n",
               mode_name(record), record.vendor_id, record.product_id, record.bcd_device,
               record.devnum, record.configuration, record.interface_number,
-              get_path(record.device.get()), record.alt_setting, record.alt_name.c_str(),
+              get_path(record.device.get()).c_str(), record.alt_setting, record.alt_name.c_str(),
               record.serial_name.c_str());
 }
 
-int32_t list_dfu_interfaces() {
+int32_t list_dfu_interfaces(probe_context& ctx) {
     int32_t count = 0;
-    for (const dfu_interface* record = dfu_root.get(); record;
+    for (const dfu_interface* record = ctx.dfu_root.get(); record;
          record = record->next_interface.get()) {
-        if (!quiet)
-            print_dfu_if(*record);
+        if (!ctx.quiet)
+            print_dfu_if(ctx, *record);
         // A serial that could not be read names nothing: -S UNKNOWN would match every such one.
         const bool has_serial = record->serial_name != UNKNOWN_TEXT;
-        note_listed_device({record->bus_number, record->devnum,
-                            has_serial ? record->serial_name : std::string(),
-                            get_path(record->device.get())});
+        note_listed_device(ctx.listed, {record->bus_number, record->devnum,
+                                        has_serial ? record->serial_name : std::string(),
+                                        get_path(record->device.get())});
         ++count;
     }
     return count;
 }
 
-void disconnect_devices() {
+void disconnect_devices(probe_context& ctx) {
     // Unlinked one by one so that a long list is not freed recursively.
-    while (dfu_root)
-        dfu_root = std::move(dfu_root->next_interface);
+    while (ctx.dfu_root)
+        ctx.dfu_root = std::move(ctx.dfu_root->next_interface);
 }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "usb/string_descriptor.h"
+#include "usb/probe_context.h"
 
 #include "core/messages.h"
 
@@ -29,37 +30,38 @@ string_reply request_string_descriptor(libusb_device_handle* handle, uint8_t ind
     return reply;
 }
 
-int first_language_of(const string_reply& table) {
+int first_language_of(probe_context& ctx, const string_reply& table) {
     const uint8_t* const descriptor = table.descriptor;
     if (table.received < 0) {
-        print_err("Failed to retrieve language identifiers\n");
+        print_err(ctx, "Failed to retrieve language identifiers\n");
         return table.received;
     }
     if (table.received < 4 || descriptor[0] < 4 || descriptor[1] != USB_DT_STRING) {
-        print_err("Broken LANGID string descriptor\n");
+        print_err(ctx, "Broken LANGID string descriptor\n");
         return -1;
     }
     return descriptor[2] | (descriptor[3] << 8);
 }
 
-int string_payload_of(const string_reply& reply, uint8_t index, uint8_t* buffer) {
+int string_payload_of(probe_context& ctx, const string_reply& reply, uint8_t index,
+                      uint8_t* buffer) {
     const uint8_t* const descriptor = reply.descriptor;
     if (reply.received < 0) {
-        print_err("Failed to retrieve string descriptor %d\n", index);
+        print_err(ctx, "Failed to retrieve string descriptor %d\n", index);
         return reply.received;
     }
     if (reply.received < 2 || descriptor[0] < 2) {
-        print_err("String descriptor %d too short\n", index);
+        print_err(ctx, "String descriptor %d too short\n", index);
         return -1;
     }
     if (descriptor[1] != USB_DT_STRING) {
-        print_err("Malformed string descriptor %d, type = 0x%02x\n", index, descriptor[1]);
+        print_err(ctx, "Malformed string descriptor %d, type = 0x%02x\n", index, descriptor[1]);
         return -1;
     }
     int length = descriptor[0];
     if (reply.received < length) {
-        print_err("Patching string descriptor %d length (was %d, received %d)\n", index, length,
-                  reply.received);
+        print_err(ctx, "Patching string descriptor %d length (was %d, received %d)\n", index,
+                  length, reply.received);
         length = reply.received;
     }
     std::memcpy(buffer, descriptor + 2, static_cast<size_t>(length - 2));

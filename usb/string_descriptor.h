@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "usb/probe_context.h"
+
 #include <libusb.h>
 
 #include <cstddef>
@@ -26,13 +28,14 @@ string_reply request_string_descriptor(libusb_device_handle* handle, uint8_t ind
 // Returns the first language ID of a reply to the LANGID request (index 0). When there is none it
 // says why on standard error and returns the reply's negative libusb error if the request failed,
 // or -1 if the reply is shorter than one language ID or no string descriptor.
-int first_language_of(const string_reply& table);
+int first_language_of(probe_context& ctx, const string_reply& table);
 
 // Copies the UTF-16LE payload of the reply for string `index` into `buffer` (at least
 // STRING_DESCRIPTOR_PAYLOAD_MAX bytes) and returns the bytes copied. When there are none it says
 // why on standard error and returns the reply's negative libusb error if the request failed, or
 // -1 if the reply is shorter than its header or no string descriptor.
-int string_payload_of(const string_reply& reply, uint8_t index, uint8_t* buffer);
+int string_payload_of(probe_context& ctx, const string_reply& reply, uint8_t index,
+                      uint8_t* buffer);
 
 // One character per UTF-16 code unit: the low byte when the high byte is 0, else '?'. The text
 // ends at the first NUL character, as the device's C string would.

@@ -1,0 +1,7 @@
+// SPDX-License-Identifier: MIT
+#include "engine/engine_context.h"
+
+engine_context& default_engine_context() {
+    static engine_context context;
+    return context;
+}
