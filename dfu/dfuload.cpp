@@ -102,7 +102,8 @@ int follow_manifestation(core_context& ctx, const dfu_interface& dif) {
 
 // Shows how far the upload came and leaves the progress line.
 void abandon_upload(core_context& ctx, int64_t received, uint64_t expected) {
-    dfu_progress_bar(ctx, "Upload", static_cast<uint64_t>(received), expected);
+    report_progress(ctx, "Upload",
+                    {progress_phase::upload, 0, static_cast<uint64_t>(received), expected});
     print_out(ctx, "\n");
 }
 
@@ -116,7 +117,8 @@ int dfuload_do_upload(core_context& ctx, const dfu_interface& dif, int transfer_
     int64_t received = 0;
     int result;
     for (uint16_t block_number = 0;; ++block_number) {
-        dfu_progress_bar(ctx, "Upload", static_cast<uint64_t>(received), expected);
+        report_progress(ctx, "Upload",
+                        {progress_phase::upload, 0, static_cast<uint64_t>(received), expected});
         const int count =
             dfu_upload(dif.handle.get(), dif.interface_number, static_cast<uint16_t>(transfer_size),
                        block_number, buffer.get());
@@ -129,8 +131,9 @@ int dfuload_do_upload(core_context& ctx, const dfu_interface& dif, int transfer_
         dfu_file_write_crc(ctx, fd, 0, buffer.get(), count);
         received += count;
         if (count < transfer_size) {
-            dfu_progress_bar(ctx, "Upload", static_cast<uint64_t>(received),
-                             static_cast<uint64_t>(received));
+            report_progress(ctx, "Upload",
+                            {progress_phase::upload, 0, static_cast<uint64_t>(received),
+                             static_cast<uint64_t>(received)});
             result = 0;
             break;
         }
@@ -158,7 +161,7 @@ int dfuload_do_upload(core_context& ctx, const dfu_interface& dif, int transfer_
 int dfuload_do_dnload(core_context& ctx, const dfu_interface& dif, int transfer_size,
                       const firmware_file& file) {
     print_out(ctx, "Copying data from PC to DFU device\n");
-    dfu_progress_bar(ctx, "Download", 0, 1);
+    report_progress(ctx, "Download", {progress_phase::download, 0, 0, 1});
     const int64_t payload_size = file.total_size - file.suffix_length;
     int64_t sent = 0;
     uint16_t block_number = 0;
@@ -182,8 +185,9 @@ int dfuload_do_dnload(core_context& ctx, const dfu_interface& dif, int transfer_
             print_dfu_status_line(ctx, status);
             return -1;
         }
-        dfu_progress_bar(ctx, "Download", static_cast<uint64_t>(sent),
-                         static_cast<uint64_t>(payload_size + block_size));
+        report_progress(ctx, "Download",
+                        {progress_phase::download, 0, static_cast<uint64_t>(sent),
+                         static_cast<uint64_t>(payload_size + block_size)});
     }
     const int result =
         dfu_download(dif.handle.get(), dif.interface_number, 0, block_number, nullptr);
@@ -191,7 +195,9 @@ int dfuload_do_dnload(core_context& ctx, const dfu_interface& dif, int transfer_
         print_err(ctx, "Error sending completion packet (%s)\n", usb_error_name(ctx, result));
         end_engine_call(STATUS_IO_ERROR, engine_cause::usb_failed);
     }
-    dfu_progress_bar(ctx, "Download", static_cast<uint64_t>(sent), static_cast<uint64_t>(sent));
+    report_progress(
+        ctx, "Download",
+        {progress_phase::download, 0, static_cast<uint64_t>(sent), static_cast<uint64_t>(sent)});
     if (ctx.verbose)
         print_out(ctx, "Sent a total of %lli bytes\n", static_cast<long long>(sent));
     return follow_manifestation(ctx, dif);

@@ -58,8 +58,12 @@ void dfu_progress_bar(core_context& ctx, const char* description, uint64_t curre
         print_out(ctx, "\n%s done.\n", description);
 }
 
-void report_progress(core_context& ctx, const char* description, const progress_event& event) {
+void send_progress_event(core_context& ctx, const progress_event& event) {
     if (ctx.event_sink != nullptr)
         ctx.event_sink(event, ctx.event_user_data);
+}
+
+void report_progress(core_context& ctx, const char* description, const progress_event& event) {
+    send_progress_event(ctx, event);
     dfu_progress_bar(ctx, description, event.done, event.total);
 }

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+struct raw_image_policy;
+
 // No page start equals 1, so it stands for "no page erased yet".
 constexpr uint32_t NO_PAGE_ERASED = 1;
 
@@ -16,4 +18,6 @@ struct dfuse_context : probe_context {
     // Start of the page most recently erased with ERASE_PAGE in this call.
     uint32_t recent_erased_page = NO_PAGE_ERASED;
     memory_record memory;
+    // How a raw image download writes its image; chosen by the caller, null for a plain element.
+    const raw_image_policy* raw_image = nullptr;
 };

@@ -5,14 +5,16 @@
 #include "core/fatal.h"
 #include "core/messages.h"
 #include "core/status.h"
+#include "dfu/progress.h"
 #include "dfu/requests.h"
 #include "dfuse/commands.h"
 #include "dfuse/device_layout.h"
+#include "dfuse/element.h"
 #include "dfuse/file_images.h"
 #include "dfuse/leave.h"
 #include "dfuse/option_string.h"
+#include "dfuse/raw_image.h"
 #include "dfuse/read_back.h"
-#include "dfuse/success_flag.h"
 
 namespace {
 
@@ -79,28 +81,40 @@ void mass_erase(dfuse_context& ctx, const dfu_interface& dif) {
         end_engine_call(STATUS_USAGE, engine_cause::usage);
     }
     print_out(ctx, "Performing mass erase, this can take a moment\n");
+    send_progress_event(ctx, {progress_phase::mass_erase, 0, 0, 0});
     send_dfuse_command(ctx, dif, 0, MASS_ERASE);
 }
 
-int32_t write_file(dfuse_context& ctx, dfu_interface& list, int transfer_size,
-                   const firmware_file& file) {
+engine_result write_raw_image(dfuse_context& ctx, const dfu_interface& dif, int transfer_size,
+                              const raw_image& image) {
+    if (ctx.raw_image)
+        return ctx.raw_image->write_image(ctx, dif, transfer_size, image);
+    print_out(ctx, "Downloading element to address = 0x%08x, size = %i\n",
+              ctx.dfuse_settings.address, static_cast<int>(image.length));
+    return result_of_element(write_dfuse_element(ctx, dif, ctx.dfuse_settings.address,
+                                                 static_cast<uint32_t>(image.length), image.data,
+                                                 transfer_size));
+}
+
+engine_result write_file(dfuse_context& ctx, dfu_interface& list, int transfer_size,
+                         const firmware_file& file) {
     if (!file.path) {
         print_out(ctx, "DfuSe command mode\n");
-        return 0;
+        return {};
     }
     if (ctx.dfuse_settings.address_present) {
         if (file.bcdDFU == DFU_VERSION_DFUSE) {
             print_err(ctx, "This is a DfuSe file, not meant for raw download\n");
             end_engine_call(STATUS_USAGE, engine_cause::usage);
         }
-        return write_image_and_success_flag(ctx, list, transfer_size, payload_of(file));
+        return write_raw_image(ctx, list, transfer_size, payload_of(file));
     }
     if (file.bcdDFU != DFU_VERSION_DFUSE) {
         print_err(ctx, "Only DfuSe file version 1.1a is supported\n");
         print_err(ctx, "(for raw binary download, use the --dfuse-address option)\n");
         end_engine_call(STATUS_USAGE, engine_cause::usage);
     }
-    return write_dfuse_file_images(ctx, list, transfer_size, file);
+    return result_of_element(write_dfuse_file_images(ctx, list, transfer_size, file));
 }
 
 void finish(dfuse_context& ctx, const dfu_interface& dif, const char* dfuse_options) {
@@ -112,22 +126,23 @@ void finish(dfuse_context& ctx, const dfu_interface& dif, const char* dfuse_opti
 
 } // namespace
 
-int32_t dfuse_do_dnload(dfuse_context& ctx, dfu_interface& list, int transfer_size,
-                        const firmware_file& file, const char* dfuse_options) {
+engine_result dfuse_do_dnload(dfuse_context& ctx, dfu_interface& list, int transfer_size,
+                              const firmware_file& file, const char* dfuse_options) {
     if (dfuse_options)
         parse_dfuse_option_string(ctx, dfuse_options);
-    int32_t result;
+    engine_result result;
     {
         const record_layouts layouts(ctx, list);
         if (ctx.dfuse_settings.unprotect) {
             require_force_for_unprotect(ctx);
-            result = send_dfuse_command(ctx, list, 0, READ_UNPROTECT);
+            const int sent = send_dfuse_command(ctx, list, 0, READ_UNPROTECT);
             print_out(ctx, "Device disconnects, erases flash and resets now\n");
-            return result;
+            return sent < 0 ? engine_failure(STATUS_IO_ERROR, engine_cause::usb_failed)
+                            : engine_result{};
         }
         refuse_checks_that_cannot_work(ctx, list);
-        if (is_raw_image_download(ctx, file))
-            refuse_image_that_cannot_run(ctx, list, payload_of(file));
+        if (is_raw_image_download(ctx, file) && ctx.raw_image)
+            ctx.raw_image->refuse_image_that_cannot_run(ctx, list, payload_of(file));
         if (ctx.dfuse_settings.mass_erase)
             mass_erase(ctx, list);
         result = write_file(ctx, list, transfer_size, file);

@@ -10,7 +10,6 @@
 #include "dfuse/memory_layout.h"
 #include "dfuse/option_string.h"
 #include "dfuse/page_erase.h"
-#include "dfuse/success_flag.h"
 #include "dfuse/unchanged_pages.h"
 #include "dfuse/verify.h"
 #include "dfuse/written_memory.h"
@@ -24,11 +23,11 @@ namespace {
 // Report texts are formatted into a buffer of this size.
 constexpr size_t REPORT_TEXT_SIZE = 50;
 
-void report_page(dfuse_context& ctx, const char* format, uint32_t page, uint64_t done,
-                 uint64_t total) {
+void report_page(dfuse_context& ctx, progress_phase phase, const char* format, uint32_t page,
+                 uint32_t address, uint64_t done, uint64_t total) {
     char text[REPORT_TEXT_SIZE];
     std::snprintf(text, sizeof text, format, static_cast<int>(page));
-    dfu_progress_bar(ctx, text, done, total);
+    report_progress(ctx, text, {phase, address, done, total});
 }
 
 bool writeable(const memory_segment* segment) {
@@ -118,18 +117,13 @@ bool find_unchanged(dfuse_context& ctx, const dfu_interface& dif, element& e, in
     return true;
 }
 
-int start_reverse_order(dfuse_context& ctx, const dfu_interface& dif, const element& e,
-                        const memory_segment* last_segment) {
+bool start_reverse_order(dfuse_context& ctx, const dfu_interface& dif, const element& e,
+                         const memory_segment* last_segment, reverse_erase_start first_step) {
     print_out(ctx, "\nErasing pages in reverse order...\n");
     if (ctx.verbose == 0)
-        report_page(ctx, "Erase page[%03d]", e.pages + 1, 0, e.length);
-    print_out(ctx, "Attempting to erase FLAG PAGE...\n");
-    if (!page_erase_allowed(ctx, last_segment)) {
-        print_out(ctx, "ERROR: Unable to erase FLAG PAGE!\n");
-        return FLAG_PAGE_NOT_ERASABLE;
-    }
-    erase_flag_page(ctx, dif);
-    return 0;
+        report_page(ctx, progress_phase::erase, "Erase page[%03d]", e.pages + 1, e.address, 0,
+                    e.length);
+    return !first_step || first_step(ctx, dif, last_segment);
 }
 
 void erase_in_reverse_order(dfuse_context& ctx, const dfu_interface& dif, const element& e) {
@@ -137,9 +131,11 @@ void erase_in_reverse_order(dfuse_context& ctx, const dfu_interface& dif, const 
         const uint64_t position = static_cast<uint64_t>(e.pages - page + 1) * ELEMENT_PAGE_SIZE;
         if (!skip_step(e, page) && erase_element_page(ctx, dif, e, page, erase_order::reverse)) {
             if (ctx.verbose == 0)
-                report_page(ctx, "Erase page[%03d]", page, position, e.length);
+                report_page(ctx, progress_phase::erase, "Erase page[%03d]", page,
+                            e.page_address(page), position, e.length);
         } else {
-            report_page(ctx, "Skip  page[%03d]", page, position, e.length);
+            report_page(ctx, progress_phase::skip, "Skip  page[%03d]", page, e.page_address(page),
+                        position, e.length);
         }
     }
 }
@@ -148,9 +144,11 @@ void erase_in_standard_order(dfuse_context& ctx, const dfu_interface& dif, const
     for (uint32_t page = 1; page <= e.pages; ++page) {
         const uint64_t position = static_cast<uint64_t>(page - 1) * ELEMENT_PAGE_SIZE;
         if (skip_step(e, page))
-            report_page(ctx, "Skip  page[%03d]", page, position, e.length);
+            report_page(ctx, progress_phase::skip, "Skip  page[%03d]", page, e.page_address(page),
+                        position, e.length);
         else if (erase_element_page(ctx, dif, e, page, erase_order::standard) && ctx.verbose == 0)
-            report_page(ctx, "Erase page[%03d]", page, position, e.length);
+            report_page(ctx, progress_phase::erase, "Erase page[%03d]", page, e.page_address(page),
+                        position, e.length);
     }
 }
 
@@ -181,7 +179,7 @@ void write_pages(dfuse_context& ctx, const dfu_interface& dif, const element& e,
                 print_err(ctx, " Download from memory %08x-%08x, size %i\n", address,
                           address + chunk - 1, static_cast<int>(chunk));
             else
-                report_page(ctx, "Download page[%03d]", page,
+                report_page(ctx, progress_phase::write, "Download page[%03d]", page, address,
                             static_cast<uint64_t>(page - 1) * ELEMENT_PAGE_SIZE + offset, e.length);
             write_chunk(ctx, dif, address, page_data + offset, chunk);
         }
@@ -199,18 +197,18 @@ void check_element_end_writeable(dfuse_context& ctx, const dfu_interface& dif, u
                     "Last page at 0x%08x is not writeable", last_address);
 }
 
-int write_dfuse_element(dfuse_context& ctx, const dfu_interface& dif, uint32_t address,
-                        uint32_t length, const uint8_t* data, int transfer_size) {
+element_result write_dfuse_element(dfuse_context& ctx, const dfu_interface& dif, uint32_t address,
+                                   uint32_t length, const uint8_t* data, int transfer_size) {
     return write_checked_element(ctx, dif, address, length, data, transfer_size,
                                  {ctx.dfuse_settings.skip_unchanged, ctx.dfuse_settings.verify});
 }
 
-int write_checked_element(dfuse_context& ctx, const dfu_interface& dif, uint32_t address,
-                          uint32_t length, const uint8_t* data, int transfer_size,
-                          element_checks checks) {
+element_result write_checked_element(dfuse_context& ctx, const dfu_interface& dif, uint32_t address,
+                                     uint32_t length, const uint8_t* data, int transfer_size,
+                                     element_checks checks) {
     // An empty element has no last page to check, erase or write.
     if (length == 0)
-        return 0;
+        return element_result::written;
     element e{address,
               length,
               data,
@@ -221,22 +219,35 @@ int write_checked_element(dfuse_context& ctx, const dfu_interface& dif, uint32_t
         find_segment(dif.memory_layout.get(), address + length - 1);
 
     if (ctx.dfuse_settings.reverse_erase) {
-        const int result = start_reverse_order(ctx, dif, e, last_segment);
-        if (result != 0)
-            return result;
+        if (!start_reverse_order(ctx, dif, e, last_segment, checks.before_reverse_erase))
+            return element_result::first_erase_refused;
     } else {
         print_out(ctx, "Erasing pages in standard order...\n");
     }
     if (checks.skip_unchanged && !find_unchanged(ctx, dif, e, transfer_size))
-        return PAGES_NOT_COMPARED;
+        return element_result::pages_not_compared;
     if (ctx.dfuse_settings.reverse_erase)
         erase_in_reverse_order(ctx, dif, e);
     else
         erase_in_standard_order(ctx, dif, e);
     write_pages(ctx, dif, e, static_cast<uint32_t>(transfer_size));
     if (ctx.verbose == 0)
-        dfu_progress_bar(ctx, "Download", length, length);
+        report_progress(ctx, "Download", {progress_phase::write, address, length, length});
     if (checks.verify)
         return verify_element(ctx, dif, address, length, data, transfer_size);
-    return 0;
+    return element_result::written;
+}
+
+engine_result result_of_element(element_result result) {
+    switch (result) {
+    case element_result::written:
+        return {};
+    case element_result::first_erase_refused:
+        return engine_failure(STATUS_IO_ERROR, engine_cause::erase_refused);
+    case element_result::not_verified:
+        return engine_failure(STATUS_IO_ERROR, engine_cause::verify_mismatch);
+    case element_result::pages_not_compared:
+        return engine_failure(STATUS_IO_ERROR, engine_cause::upload_refused);
+    }
+    return engine_failure(STATUS_IO_ERROR, engine_cause::internal);
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/outcome.h"
 #include "dfuse/dfuse_context.h"
 #include "usb/dfu_interface.h"
 
@@ -9,17 +10,27 @@
 // The step of every page loop of an element write, whatever page size the layout gives.
 constexpr uint32_t ELEMENT_PAGE_SIZE = 2048;
 
-// Results of an element write: the flag page may not be erased in reverse order; the element
-// was written but does not read back as written (or cannot be read back); with skip-unchanged,
-// the memory could not be read to compare it before erasing.
-constexpr int FLAG_PAGE_NOT_ERASABLE = -2;
-constexpr int ELEMENT_NOT_VERIFIED = -3;
-constexpr int PAGES_NOT_COMPARED = -4;
+// Results of an element write; the messages show them as their numbers.
+enum class element_result : int32_t {
+    written = 0,
+    // In reverse order, the page to erase first may not be erased.
+    first_erase_refused = -2,
+    // The element was written but does not read back as written (or cannot be read back).
+    not_verified = -3,
+    // With skip-unchanged, the memory could not be read to compare it before erasing.
+    pages_not_compared = -4,
+};
 
-// What an element write checks besides writing.
+// A step that a reverse-order write takes before erasing its own pages, given the segment of
+// the element's last byte; false refuses the write before anything is erased.
+using reverse_erase_start = bool (*)(dfuse_context& ctx, const dfu_interface& dif,
+                                     const struct memory_segment* last_segment);
+
+// What an element write checks and does besides writing.
 struct element_checks {
     bool skip_unchanged; // leave pages that already hold what the write would leave there
     bool verify;         // read the element back and compare it after writing
+    reverse_erase_start before_reverse_erase = nullptr;
 };
 
 // True when `length` bytes from `address` end inside the 32-bit address space: a wrapped end
@@ -35,15 +46,18 @@ void check_element_end_writeable(dfuse_context& ctx, const dfu_interface& dif, u
 
 // Erases (as the DfuSe settings ask) and writes `length` bytes at `address` page by page, in
 // chunks of at most `transfer_size` bytes, with the checks that the DfuSe settings ask for.
-// Returns 0 or one of the results above (FLAG_PAGE_NOT_ERASABLE and PAGES_NOT_COMPARED before
+// Returns one of the results above (first_erase_refused and pages_not_compared before
 // anything of the element is erased). Ends the engine call with STATUS_USAGE when, without
 // `force`, a page lies outside writeable memory, STATUS_IO_ERROR when a chunk is not written
 // whole, besides what the commands (dfuse/commands.h) and the read-back (dfuse/read_back.h) end
 // it with.
-int write_dfuse_element(dfuse_context& ctx, const dfu_interface& dif, uint32_t address,
-                        uint32_t length, const uint8_t* data, int transfer_size);
+element_result write_dfuse_element(dfuse_context& ctx, const dfu_interface& dif, uint32_t address,
+                                   uint32_t length, const uint8_t* data, int transfer_size);
 
 // The same with the checks given.
-int write_checked_element(dfuse_context& ctx, const dfu_interface& dif, uint32_t address,
-                          uint32_t length, const uint8_t* data, int transfer_size,
-                          element_checks checks);
+element_result write_checked_element(dfuse_context& ctx, const dfu_interface& dif, uint32_t address,
+                                     uint32_t length, const uint8_t* data, int transfer_size,
+                                     element_checks checks);
+
+// What a failed element write means for the call: STATUS_IO_ERROR with its cause.
+engine_result result_of_element(element_result result);

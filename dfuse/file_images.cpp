@@ -183,8 +183,8 @@ void erase_first_pages(dfuse_context& ctx, const dfu_interface& record,
     }
 }
 
-int write_next_image(dfuse_context& ctx, payload_reader& reader, dfu_interface& list,
-                     int transfer_size) {
+element_result write_next_image(dfuse_context& ctx, payload_reader& reader, dfu_interface& list,
+                                int transfer_size) {
     const uint8_t* const prefix = reader.take(TARGET_PREFIX_SIZE);
     if (std::memcmp(prefix, "Target", 6) != 0)
         fail_data(ctx, "No valid target signature");
@@ -198,7 +198,7 @@ int write_next_image(dfuse_context& ctx, payload_reader& reader, dfu_interface& 
     if (!record) {
         print_err(ctx, "No alternate setting %d (skipping elements)\n", alt_setting);
         read_elements(ctx, reader, count);
-        return 0;
+        return element_result::written;
     }
     const borrowed_handle handle(list, *record);
     select_alternate_setting(ctx, *record);
@@ -208,12 +208,12 @@ int write_next_image(dfuse_context& ctx, payload_reader& reader, dfu_interface& 
     if (!ctx.dfuse_settings.skip_unchanged)
         erase_first_pages(ctx, *record, elements);
     for (const element_ref& e : elements) {
-        const int result =
+        const element_result result =
             write_dfuse_element(ctx, *record, e.address, e.size, e.data, transfer_size);
-        if (result != 0)
+        if (result != element_result::written)
             return result;
     }
-    return 0;
+    return element_result::written;
 }
 
 // Notes every element of the file as planned, read ahead without a word: skip-unchanged may leave
@@ -242,8 +242,8 @@ void plan_file_elements(dfuse_context& ctx, payload_reader reader) {
 
 } // namespace
 
-int write_dfuse_file_images(dfuse_context& ctx, dfu_interface& list, int transfer_size,
-                            const firmware_file& file) {
+element_result write_dfuse_file_images(dfuse_context& ctx, dfu_interface& list, int transfer_size,
+                                       const firmware_file& file) {
     payload_reader reader(
         ctx, file.data.get() + file.prefix_length,
         static_cast<size_t>(file.total_size - file.prefix_length - file.suffix_length));
@@ -252,12 +252,12 @@ int write_dfuse_file_images(dfuse_context& ctx, dfu_interface& list, int transfe
     read_file_prefix(ctx, reader, images);
     for (int image = 1; image <= images; ++image) {
         print_out(ctx, "Parsing DFU image %i\n", image);
-        const int result = write_next_image(ctx, reader, list, transfer_size);
-        if (result != 0)
+        const element_result result = write_next_image(ctx, reader, list, transfer_size);
+        if (result != element_result::written)
             return result;
     }
     if (reader.left() > 0)
         print_err(ctx, "%lld bytes leftover\n", static_cast<long long>(reader.left()));
     print_out(ctx, "Done parsing DfuSe file\n");
-    return 0;
+    return element_result::written;
 }

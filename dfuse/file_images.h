@@ -3,6 +3,7 @@
 
 #include "dfu/firmware_file.h"
 #include "dfuse/dfuse_context.h"
+#include "dfuse/element.h"
 #include "usb/dfu_interface.h"
 
 // Writes every element of every image of a DfuSe file into the alternate setting its image
@@ -12,5 +13,5 @@
 // target signature, another format version, or an element that runs past the end of the address
 // space; STATUS_IO_ERROR when an alternate setting cannot be selected; besides what the erase
 // command and element writes (dfuse/element.h) end it with.
-int write_dfuse_file_images(dfuse_context& ctx, dfu_interface& list, int transfer_size,
-                            const firmware_file& file);
+element_result write_dfuse_file_images(dfuse_context& ctx, dfu_interface& list, int transfer_size,
+                                       const firmware_file& file);

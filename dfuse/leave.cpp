@@ -3,6 +3,7 @@
 #include "dfuse/dfuse_context.h"
 
 #include "core/messages.h"
+#include "dfu/progress.h"
 #include "dfu/requests.h"
 #include "dfuse/commands.h"
 #include "dfuse/option_string.h"
@@ -33,6 +34,7 @@ int dfuse_do_leave(dfuse_context& ctx, const dfu_interface* dif, const char* dfu
     if (ctx.dfuse_settings.address_present)
         send_dfuse_command(ctx, *dif, ctx.dfuse_settings.address, SET_ADDRESS);
     print_out(ctx, "Submitting leave request...\n");
+    send_progress_event(ctx, {progress_phase::leave, ctx.dfuse_settings.address, 0, 0});
     send_leave_request(ctx, *dif);
 
     dfu_status_report status;

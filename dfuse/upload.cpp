@@ -82,7 +82,7 @@ int dfuse_do_upload(dfuse_context& ctx, const dfu_interface& dif, int transfer_s
                               ? prepare_addressed_upload(ctx, dif, ctx.dfuse_settings.length)
                               : prepare_unaddressed_upload(ctx, ctx.dfuse_settings.length);
 
-    dfu_progress_bar(ctx, "Upload", 0, 1);
+    report_progress(ctx, "Upload", {progress_phase::upload, ctx.dfuse_settings.address, 0, 1});
     int64_t received = 0;
     for (uint32_t block = DFUSE_DATA_BLOCK;; ++block) {
         if (block > LAST_BLOCK_NUMBER)
@@ -104,11 +104,13 @@ int dfuse_do_upload(dfuse_context& ctx, const dfu_interface& dif, int transfer_s
         }
         if (count < asked || received >= total)
             break;
-        dfu_progress_bar(ctx, "Upload", static_cast<uint64_t>(received),
-                         static_cast<uint64_t>(total));
+        report_progress(ctx, "Upload",
+                        {progress_phase::upload, ctx.dfuse_settings.address,
+                         static_cast<uint64_t>(received), static_cast<uint64_t>(total)});
     }
-    dfu_progress_bar(ctx, "Upload", static_cast<uint64_t>(received),
-                     static_cast<uint64_t>(received));
+    report_progress(ctx, "Upload",
+                    {progress_phase::upload, ctx.dfuse_settings.address,
+                     static_cast<uint64_t>(received), static_cast<uint64_t>(received)});
     dfu_abort_to_idle(ctx, dif);
     if (ctx.dfuse_settings.leave)
         dfuse_do_leave(ctx, &dif, dfuse_options);

@@ -10,6 +10,7 @@
 #include "dfuse/option_string.h"
 #include "engine/options.h"
 #include "engine/run_sequence.h"
+#include "product/tolvekstation_flag.h"
 #include "usb/dfu_interface.h"
 #include "usb/probe.h"
 #include "usb/usb_context.h"
@@ -106,6 +107,8 @@ int32_t run_call(engine_context& ctx, int32_t argc, char** argv, call_settings& 
     if (settings.wait_device)
         print_out(ctx, "Waiting for device, exit with ctrl-C\n");
 
+    // A raw image download writes the TolvekStation's success flag after the image.
+    ctx.raw_image = &tolvekstation_raw_image;
     const usb_session session(ctx);
     probe_devices(ctx);
     if (settings.mode == engine_mode::list) {

@@ -379,6 +379,13 @@ int32_t transfer_result(int routine_result) {
     return routine_result < 0 ? STATUS_IO_ERROR : STATUS_OK;
 }
 
+// A failed transfer has said why; the call ends with its result.
+int32_t ended_call_if_failed(const engine_result& result) {
+    if (!result.ok())
+        end_engine_call(result);
+    return STATUS_OK;
+}
+
 int32_t upload(engine_context& ctx, const run& r) {
     const char* path = r.settings.file.path;
     const file_descriptor output(open(path, O_WRONLY | O_CREAT | O_EXCL | O_TRUNC, 0666));
@@ -397,8 +404,8 @@ int32_t upload(engine_context& ctx, const run& r) {
 int32_t download(engine_context& ctx, const run& r) {
     check_file_ids(ctx, r);
     if (r.takes_dfuse_route())
-        return transfer_result(dfuse_do_dnload(ctx, *ctx.dfu_root, r.transfer_size, r.settings.file,
-                                               r.settings.dfuse_options));
+        return ended_call_if_failed(dfuse_do_dnload(ctx, *ctx.dfu_root, r.transfer_size,
+                                                    r.settings.file, r.settings.dfuse_options));
     return transfer_result(dfuload_do_dnload(ctx, *r.record, r.transfer_size, r.settings.file));
 }
 

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "dfuse/success_flag.h"
-#include "dfuse/dfuse_context.h"
+#include "product/tolvekstation_flag.h"
 
 #include "core/clock.h"
 #include "core/fatal.h"
@@ -13,12 +12,11 @@
 #include "dfuse/memory_layout.h"
 #include "dfuse/option_string.h"
 #include "dfuse/page_erase.h"
+#include "product/tolvekstation.h"
 
 namespace {
 
-constexpr uint32_t FLAG_REPORT_DELAY_MS = 2000;
 constexpr int FLAG_TRANSFER_SIZE = 4;
-constexpr uint32_t FLAG_LENGTH = 4;
 
 // The page that the success flag's own write erases (or, after a mass erase, programs).
 struct address_range {
@@ -40,13 +38,32 @@ void report_directly(dfuse_context& ctx, const char* text, uint64_t done, uint64
         ctx.progressCallback(text, done, total);
 }
 
+void send_flag_event(dfuse_context& ctx, progress_phase phase, uint64_t done, uint64_t total) {
+    send_progress_event(ctx, {phase, FLAG_PAGE_ADDRESS, done, total});
+}
+
 // The flag-phase reports follow a pause, so a user sees each of them; without a callback there
 // is nobody to see them.
 void report_flag_phase(dfuse_context& ctx, const char* text, uint64_t done, uint64_t total) {
     if (!ctx.progressCallback)
         return;
+    send_flag_event(ctx, progress_phase::flag_pause, 0, FLAG_REPORT_DELAY_MS);
     dfu_sleep_ms(ctx, FLAG_REPORT_DELAY_MS);
+    send_flag_event(ctx, progress_phase::flag, done, total);
     ctx.progressCallback(text, done, total);
+}
+
+// The first step of every reverse-order write of the image and its flag: the flag page goes
+// before any page of the image, so that a write that fails half-way never lies under an old flag.
+bool erase_flag_page_in_reverse_order(dfuse_context& ctx, const dfu_interface& dif,
+                                      const memory_segment* last_segment) {
+    print_out(ctx, "Attempting to erase FLAG PAGE...\n");
+    if (!page_erase_allowed(ctx, last_segment)) {
+        print_out(ctx, "ERROR: Unable to erase FLAG PAGE!\n");
+        return false;
+    }
+    erase_flag_page(ctx, dif);
+    return true;
 }
 
 // In reverse order the image's write erases the flag page first. The standard order does the
@@ -78,7 +95,7 @@ void refuse_flag_that_cannot_be_replaced(dfuse_context& ctx, const dfu_interface
         print_err(ctx, "Page at 0x%08x can not be erased\n", FLAG_PAGE_ADDRESS);
         end_engine_call(STATUS_USAGE, engine_cause::usage);
     }
-    check_element_end_writeable(ctx, dif, FLAG_PAGE_ADDRESS, FLAG_LENGTH);
+    check_element_end_writeable(ctx, dif, FLAG_PAGE_ADDRESS, SUCCESS_FLAG_LENGTH);
 }
 
 } // namespace
@@ -117,39 +134,45 @@ void refuse_image_that_cannot_run(dfuse_context& ctx, const dfu_interface& dif,
     refuse_flag_that_cannot_be_replaced(ctx, dif);
 }
 
-int32_t write_image_and_success_flag(dfuse_context& ctx, const dfu_interface& dif,
-                                     int transfer_size, const raw_image& image) {
+engine_result write_image_and_success_flag(dfuse_context& ctx, const dfu_interface& dif,
+                                           int transfer_size, const raw_image& image) {
     const auto length = static_cast<uint32_t>(image.length);
     print_out(ctx, "Downloading element to address = 0x%08x, size = %i\n",
               ctx.dfuse_settings.address, static_cast<int>(length));
     erase_flag_page_first(ctx, dif);
-    const int result = write_dfuse_element(ctx, dif, ctx.dfuse_settings.address, length, image.data,
-                                           transfer_size);
-    if (result != 0) {
+    const element_result result = write_checked_element(
+        ctx, dif, ctx.dfuse_settings.address, length, image.data, transfer_size,
+        {ctx.dfuse_settings.skip_unchanged, ctx.dfuse_settings.verify,
+         erase_flag_page_in_reverse_order});
+    if (result != element_result::written) {
         report_directly(ctx, "FAIL Writing firmware, aborting, success flag has not been written! ",
                         50, 100);
         print_err(ctx,
                   "Error: Failed to write firmware, aborting, success flag has not been "
                   "written!. Error code: %d\n",
-                  result);
-        return result;
+                  static_cast<int>(result));
+        return result_of_element(result);
     }
     print_out(ctx, "File downloaded successfully\n");
     report_flag_phase(ctx, "Writing success flag: ", 1, 100);
 
-    uint8_t flag[FLAG_LENGTH];
+    uint8_t flag[SUCCESS_FLAG_LENGTH];
     write_le32(flag, SUCCESS_FLAG_VALUE);
-    const int flag_result =
+    const element_result flag_result =
         write_checked_element(ctx, dif, FLAG_PAGE_ADDRESS, sizeof flag, flag, FLAG_TRANSFER_SIZE,
-                              {false, ctx.dfuse_settings.verify});
-    if (flag_result != 0) {
+                              {false, ctx.dfuse_settings.verify, erase_flag_page_in_reverse_order});
+    if (flag_result != element_result::written) {
         report_flag_phase(ctx, "FAIL Writing success flag: ", 50, 100);
-        print_err(ctx, "Error: Failed to write flag to memory. Error code: %d\n", flag_result);
-        return FLAG_NOT_WRITTEN;
+        print_err(ctx, "Error: Failed to write flag to memory. Error code: %d\n",
+                  static_cast<int>(flag_result));
+        return engine_failure(STATUS_IO_ERROR, engine_cause::flag_not_written, FLAG_PAGE_ADDRESS);
     }
     report_flag_written(ctx);
-    return 0;
+    return {};
 }
+
+const raw_image_policy tolvekstation_raw_image{refuse_image_that_cannot_run,
+                                               write_image_and_success_flag};
 
 // The flag page is kept when it holds data that this call wrote.
 void erase_flag_page(dfuse_context& ctx, const dfu_interface& dif) {
