@@ -17,8 +17,6 @@ namespace {
 constexpr uint32_t MANIFEST_EXTRA_WAIT_MS = 1000;
 // Block numbers are 16 bits wide on the wire.
 constexpr uint16_t LAST_BLOCK_NUMBER = 0xffff;
-constexpr int UPLOAD_NOT_ENDED = -1;
-
 void get_status_during_download(core_context& ctx, const dfu_interface& dif,
                                 dfu_status_report& status) {
     const int result = dfu_get_status(dif, status);
@@ -48,17 +46,17 @@ bool is_manifesting(uint8_t state) {
     return state == STATE_DFU_MANIFEST_SYNC || state == STATE_DFU_MANIFEST;
 }
 
-int reset_after_manifestation(core_context& ctx, const dfu_interface& dif) {
+engine_result reset_after_manifestation(core_context& ctx, const dfu_interface& dif) {
     print_out(ctx, "Resetting USB to switch back to runtime mode\n");
     const int result = libusb_reset_device(dif.handle.get());
     if (result < 0 && result != LIBUSB_ERROR_NOT_FOUND) {
         print_err(ctx, "error resetting after download (%s)\n", usb_error_name(ctx, result));
-        return result;
+        return engine_failure(STATUS_IO_ERROR, engine_cause::usb_failed);
     }
-    return 0;
+    return {};
 }
 
-int finish_download(core_context& ctx, int result) {
+engine_result finish_download(core_context& ctx, const engine_result& result) {
     print_out(ctx, "Done!\n");
     return result;
 }
@@ -71,7 +69,7 @@ bool firmware_accepted(core_context& ctx, const dfu_status_report& status) {
 }
 
 // Follows the device from the zero-length block to the end of manifestation.
-int follow_manifestation(core_context& ctx, const dfu_interface& dif) {
+engine_result follow_manifestation(core_context& ctx, const dfu_interface& dif) {
     const busy_deadline deadline(ctx);
     dfu_status_report status;
     for (;;) {
@@ -79,7 +77,7 @@ int follow_manifestation(core_context& ctx, const dfu_interface& dif) {
         if (result < 0) {
             print_err(ctx, "unable to read DFU status after completion (%s)\n",
                       usb_error_name(ctx, result));
-            return result;
+            return engine_failure(STATUS_IO_ERROR, engine_cause::usb_failed);
         }
         print_dfu_status_line(ctx, status);
         deadline.sleep_within(status.bwPollTimeout);
@@ -87,14 +85,14 @@ int follow_manifestation(core_context& ctx, const dfu_interface& dif) {
             // A device that ends manifestation in error has not taken the firmware, also when it
             // asks for the reset all the same.
             if (!firmware_accepted(ctx, status))
-                return -1;
+                return engine_failure(STATUS_IO_ERROR, engine_cause::write_refused);
             if (status.bState == STATE_DFU_MANIFEST_WAIT_RESET)
                 return finish_download(ctx, reset_after_manifestation(ctx, dif));
-            return finish_download(ctx, result);
+            return finish_download(ctx, {});
         }
         if (deadline.expired()) {
             report_busy_limit(ctx, status.bState);
-            return -1;
+            return engine_failure(STATUS_IO_ERROR, engine_cause::timed_out);
         }
         deadline.sleep_within(MANIFEST_EXTRA_WAIT_MS);
     }
@@ -109,13 +107,13 @@ void abandon_upload(core_context& ctx, int64_t received, uint64_t expected) {
 
 } // namespace
 
-int dfuload_do_upload(core_context& ctx, const dfu_interface& dif, int transfer_size,
-                      int expected_size, int fd) {
+engine_result dfuload_do_upload(core_context& ctx, const dfu_interface& dif, int transfer_size,
+                                int expected_size, int fd) {
     const auto buffer = dfu_malloc(ctx, static_cast<size_t>(transfer_size));
     print_out(ctx, "Copying data from DFU device to PC\n");
     const auto expected = static_cast<uint64_t>(expected_size);
     int64_t received = 0;
-    int result;
+    engine_result result;
     for (uint16_t block_number = 0;; ++block_number) {
         report_progress(ctx, "Upload",
                         {progress_phase::upload, 0, static_cast<uint64_t>(received), expected});
@@ -125,7 +123,7 @@ int dfuload_do_upload(core_context& ctx, const dfu_interface& dif, int transfer_
         if (count < 0) {
             print_err(ctx, "\nError during upload (%s)\n", usb_error_name(ctx, count));
             abandon_upload(ctx, received, expected);
-            result = count;
+            result = engine_failure(STATUS_IO_ERROR, engine_cause::usb_failed);
             break;
         }
         dfu_file_write_crc(ctx, fd, 0, buffer.get(), count);
@@ -134,7 +132,6 @@ int dfuload_do_upload(core_context& ctx, const dfu_interface& dif, int transfer_
             report_progress(ctx, "Upload",
                             {progress_phase::upload, 0, static_cast<uint64_t>(received),
                              static_cast<uint64_t>(received)});
-            result = 0;
             break;
         }
         // The next block would carry number 0 again: a device that never sends a short block
@@ -145,7 +142,7 @@ int dfuload_do_upload(core_context& ctx, const dfu_interface& dif, int transfer_
                       "short block, and block numbers would wrap\n",
                       block_number);
             abandon_upload(ctx, received, expected);
-            result = UPLOAD_NOT_ENDED;
+            result = engine_failure(STATUS_IO_ERROR, engine_cause::protocol);
             break;
         }
     }
@@ -158,8 +155,8 @@ int dfuload_do_upload(core_context& ctx, const dfu_interface& dif, int transfer_
     return result;
 }
 
-int dfuload_do_dnload(core_context& ctx, const dfu_interface& dif, int transfer_size,
-                      const firmware_file& file) {
+engine_result dfuload_do_dnload(core_context& ctx, const dfu_interface& dif, int transfer_size,
+                                const firmware_file& file) {
     print_out(ctx, "Copying data from PC to DFU device\n");
     report_progress(ctx, "Download", {progress_phase::download, 0, 0, 1});
     const int64_t payload_size = file.total_size - file.suffix_length;
@@ -173,17 +170,17 @@ int dfuload_do_dnload(core_context& ctx, const dfu_interface& dif, int transfer_
                                         block_number, file.data.get() + sent);
         if (result < 0) {
             print_err(ctx, "Error during download (%s)\n", usb_error_name(ctx, result));
-            return result;
+            return engine_failure(STATUS_IO_ERROR, engine_cause::write_refused);
         }
         get_status_during_download(ctx, dif, status);
         ++block_number;
         sent += block_size;
         if (!wait_for_block_taken(ctx, dif, status))
-            return -1;
+            return engine_failure(STATUS_IO_ERROR, engine_cause::timed_out);
         if (status.bStatus != DFU_STATUS_OK) {
             print_out(ctx, " failed!\n");
             print_dfu_status_line(ctx, status);
-            return -1;
+            return engine_failure(STATUS_IO_ERROR, engine_cause::write_refused);
         }
         report_progress(ctx, "Download",
                         {progress_phase::download, 0, static_cast<uint64_t>(sent),

@@ -71,11 +71,18 @@ command_payload build_payload(dfuse_context& ctx, const dfu_interface& dif, uint
     }
 }
 
-[[noreturn]] void fail_transfer(dfuse_context& ctx, int result, const char* what_failed) {
+// An erase that fails is the device refusing to erase; anything else failed on the bus.
+engine_cause cause_of_failed(int command) {
+    return command == ERASE_PAGE || command == MASS_ERASE ? engine_cause::erase_refused
+                                                          : engine_cause::usb_failed;
+}
+
+[[noreturn]] void fail_transfer(dfuse_context& ctx, int result, const char* what_failed,
+                                engine_cause cause) {
     print_err(ctx, "dfuse_download: libusb_control_transfer returned %d (%s)\n", result,
               usb_error_name(ctx, result));
     print_err(ctx, "%s: %d (%s)\n", what_failed, result, usb_error_name(ctx, result));
-    end_engine_call(STATUS_IO_ERROR, engine_cause::usb_failed);
+    end_engine_call(STATUS_IO_ERROR, cause);
 }
 
 void check_first_command_report(dfuse_context& ctx, const dfu_status_report& status,
@@ -130,7 +137,7 @@ int poll_command(dfuse_context& ctx, const dfu_interface& dif, int command) {
         } else if (result < 0) {
             print_err(ctx, "Error during special command \"%s\" get_status: %d (%s)\n", name,
                       result, usb_error_name(ctx, result));
-            end_engine_call(STATUS_IO_ERROR, engine_cause::usb_failed);
+            end_engine_call(STATUS_IO_ERROR, cause_of_failed(command));
         } else {
             wait_ms = status.bwPollTimeout;
         }
@@ -153,7 +160,7 @@ int poll_command(dfuse_context& ctx, const dfu_interface& dif, int command) {
             if (status.bStatus == DFU_STATUS_OK)
                 return result;
             print_err(ctx, "%s not correctly executed\n", name);
-            end_engine_call(STATUS_IO_ERROR, engine_cause::usb_failed);
+            end_engine_call(STATUS_IO_ERROR, cause_of_failed(command));
         }
         if (deadline.expired()) {
             report_busy_limit(ctx, status.bState);
@@ -196,7 +203,7 @@ int send_dfuse_command(dfuse_context& ctx, const dfu_interface& dif, uint32_t ad
         char what_failed[64];
         std::snprintf(what_failed, sizeof what_failed,
                       "Error during special command \"%s\" download", COMMAND_NAMES[command]);
-        fail_transfer(ctx, result, what_failed);
+        fail_transfer(ctx, result, what_failed, cause_of_failed(command));
     }
     return poll_command(ctx, dif, command);
 }
@@ -206,7 +213,7 @@ int write_dfuse_block(dfuse_context& ctx, const dfu_interface& dif, const uint8_
     const int sent = dfu_download(dif.handle.get(), dif.interface_number,
                                   static_cast<uint16_t>(length), DFUSE_DATA_BLOCK, data);
     if (sent < 0)
-        fail_transfer(ctx, sent, "Error during download");
+        fail_transfer(ctx, sent, "Error during download", engine_cause::write_refused);
 
     const busy_deadline deadline(ctx);
     dfu_status_report status;

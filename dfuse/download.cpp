@@ -71,7 +71,7 @@ void refuse_checks_that_cannot_work(dfuse_context& ctx, const dfu_interface& dif
     if ((ctx.dfuse_settings.verify || ctx.dfuse_settings.skip_unchanged) && !can_read_back(dif)) {
         print_err(ctx, "The device cannot upload, so memory cannot be read back for %s\n",
                   ctx.dfuse_settings.verify ? "verify" : "skip-unchanged");
-        end_engine_call(STATUS_USAGE, engine_cause::usage);
+        end_engine_call(STATUS_USAGE, engine_cause::upload_refused);
     }
 }
 

@@ -159,7 +159,7 @@ void write_chunk(dfuse_context& ctx, const dfu_interface& dif, uint32_t address,
     if (written != static_cast<int>(length)) {
         print_err(ctx, "Failed to write whole chunk: %i of %i bytes\n", written,
                   static_cast<int>(length));
-        end_engine_call(STATUS_IO_ERROR, engine_cause::usb_failed);
+        end_engine_call(STATUS_IO_ERROR, engine_cause::write_refused, address);
     }
     note_written_memory(ctx.memory, address, length);
 }

@@ -22,7 +22,6 @@ namespace {
 constexpr int64_t DEFAULT_UPLOAD_LIMIT = 16384;
 constexpr int64_t MAX_UPLOAD_BYTES = std::numeric_limits<int32_t>::max();
 constexpr uint32_t LAST_BLOCK_NUMBER = 0xffff;
-constexpr int UPLOAD_STOPPED = -1;
 
 // Settles how much to read from the option string's address and points the device there.
 int64_t prepare_addressed_upload(dfuse_context& ctx, const dfu_interface& dif, int64_t total) {
@@ -63,18 +62,18 @@ int64_t prepare_unaddressed_upload(dfuse_context& ctx, int64_t total) {
 
 // Block numbers are 16 bits on the wire: past the last one the device would be asked for
 // memory from the start of the upload again.
-int stop_before_block_numbers_wrap(dfuse_context& ctx) {
+engine_result stop_before_block_numbers_wrap(dfuse_context& ctx) {
     print_err(ctx,
               "Upload stopped after block %u: block numbers would wrap; read the rest "
               "with an upload from the next address\n",
               LAST_BLOCK_NUMBER);
-    return UPLOAD_STOPPED;
+    return engine_failure(STATUS_IO_ERROR, engine_cause::internal);
 }
 
 } // namespace
 
-int dfuse_do_upload(dfuse_context& ctx, const dfu_interface& dif, int transfer_size, int fd,
-                    const char* dfuse_options) {
+engine_result dfuse_do_upload(dfuse_context& ctx, const dfu_interface& dif, int transfer_size,
+                              int fd, const char* dfuse_options) {
     const auto buffer = dfu_malloc(ctx, static_cast<size_t>(transfer_size));
     if (dfuse_options)
         parse_dfuse_option_string(ctx, dfuse_options);
@@ -94,7 +93,7 @@ int dfuse_do_upload(dfuse_context& ctx, const dfu_interface& dif, int transfer_s
         if (count < 0) {
             print_err(ctx, "dfuse_upload: libusb_control_transfer returned %d (%s)\n", count,
                       usb_error_name(ctx, count));
-            return count;
+            return engine_failure(STATUS_IO_ERROR, engine_cause::usb_failed);
         }
         dfu_file_write_crc(ctx, fd, 0, buffer.get(), count);
         received += count;
@@ -114,5 +113,5 @@ int dfuse_do_upload(dfuse_context& ctx, const dfu_interface& dif, int transfer_s
     dfu_abort_to_idle(ctx, dif);
     if (ctx.dfuse_settings.leave)
         dfuse_do_leave(ctx, &dif, dfuse_options);
-    return 0;
+    return {};
 }

@@ -375,10 +375,6 @@ void check_file_ids(engine_context& ctx, const run& r) {
     end_engine_call(STATUS_USAGE, engine_cause::usage);
 }
 
-int32_t transfer_result(int routine_result) {
-    return routine_result < 0 ? STATUS_IO_ERROR : STATUS_OK;
-}
-
 // A failed transfer has said why; the call ends with its result.
 int32_t ended_call_if_failed(const engine_result& result) {
     if (!result.ok())
@@ -395,9 +391,9 @@ int32_t upload(engine_context& ctx, const run& r) {
         return STATUS_CANT_CREATE;
     }
     if (r.takes_dfuse_route())
-        return transfer_result(dfuse_do_upload(ctx, *r.record, r.transfer_size, output.get(),
-                                               r.settings.dfuse_options));
-    return transfer_result(
+        return ended_call_if_failed(dfuse_do_upload(ctx, *r.record, r.transfer_size, output.get(),
+                                                    r.settings.dfuse_options));
+    return ended_call_if_failed(
         dfuload_do_upload(ctx, *r.record, r.transfer_size, r.settings.upload_size, output.get()));
 }
 
@@ -406,7 +402,8 @@ int32_t download(engine_context& ctx, const run& r) {
     if (r.takes_dfuse_route())
         return ended_call_if_failed(dfuse_do_dnload(ctx, *ctx.dfu_root, r.transfer_size,
                                                     r.settings.file, r.settings.dfuse_options));
-    return transfer_result(dfuload_do_dnload(ctx, *r.record, r.transfer_size, r.settings.file));
+    return ended_call_if_failed(
+        dfuload_do_dnload(ctx, *r.record, r.transfer_size, r.settings.file));
 }
 
 int32_t leave(engine_context& ctx, const run& r) {
