@@ -5,8 +5,8 @@
 // bus without the TolvekStation. Prints the median and maximum wall time per poll and the USB
 // control requests that one poll sends, and whether a poll holds the GUI thread longer than one
 // frame at 60 Hz.
-#include "core/settings.h"
 #include "dfumain_call.h"
+#include "engine/engine_context.h"
 #include "other_devices.h"
 #include "sim/bus.h"
 #include "sim/dfu_device.h"
@@ -68,7 +68,8 @@ void report(const char* what, const std::vector<const char*>& arguments,
 
 void report_both(const char* bus_name, const std::vector<const sim::usb_device*>& devices) {
     std::printf("%s:\n", bus_name);
-    quiet = false; // -q stays set from call to call, as in the application
+    // -q stays set from call to call, as in the application.
+    default_engine_context().quiet = false;
     report("  -d 0483:df11 -l", {"zimflash", "-d", "0483:df11", "-l"}, devices);
     report("  -d 0483:df11 -l -q", {"zimflash", "-d", "0483:df11", "-l", "-q"}, devices);
 }

@@ -10,7 +10,6 @@
 // update's wall time.
 #include "app/read_back.h"
 #include "core/clock.h"
-#include "dfu/progress.h"
 #include "engine/entry.h"
 #include "sim/bus.h"
 #include "sim/dfuse_device.h"
@@ -151,7 +150,7 @@ double timeReadBack(const std::string& path, double updateWall) {
     ReadBackResult outcome;
     {
         const output_capture silent;
-        outcome = readBack(QString::fromStdString(path), {}, nullptr);
+        outcome = readBack(QString::fromStdString(path), {}, EngineSinks{});
     }
     const double wall = seconds_since(wall_start);
     const double cpu = thread_cpu_seconds() - cpu_start;

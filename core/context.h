@@ -10,7 +10,9 @@
 #include <optional>
 #include <string>
 
-enum class engine_stream : uint8_t { out, err };
+// Standard output, standard error, and standard error for a warning that neither ends nor explains
+// a failure, so that a sink can tell the two apart.
+enum class engine_stream : uint8_t { out, err, warning };
 
 // Receives every piece of text the engine writes, right after it went to its stream; called on
 // the thread that runs the call. The text is valid only during the call.

@@ -185,10 +185,10 @@ void decode_valid_suffix(core_context& ctx, firmware_file& file, int suffix_mode
 
 void report_missing_suffix(core_context& ctx, const char* fault, int suffix_mode) {
     if (suffix_mode == suffix_optional) {
-        print_err(ctx,
-                  "Warning: %s\nA valid DFU suffix will be required in a future zimflash "
-                  "release\n",
-                  fault);
+        print_to(ctx, engine_stream::warning,
+                 "Warning: %s\nA valid DFU suffix will be required in a future zimflash "
+                 "release\n",
+                 fault);
     } else if (suffix_mode == suffix_required) {
         print_err(ctx, "%s\nValid DFU suffix needed\n", fault);
         end_engine_call(STATUS_DATA_ERROR, engine_cause::file_refused);

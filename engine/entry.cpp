@@ -16,6 +16,7 @@
 #include "usb/usb_context.h"
 
 #include <cstdio>
+#include <mutex>
 #include <new>
 
 namespace {
@@ -119,6 +120,16 @@ int32_t run_call(engine_context& ctx, int32_t argc, char** argv, call_settings& 
     return run_sequence(ctx, settings);
 }
 
+// Once for the process: changing a stream's buffering while another call writes to it would be
+// undefined, and calls on other contexts may be writing.
+void make_standard_output_unbuffered() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        std::fflush(stdout);
+        std::setvbuf(stdout, nullptr, _IONBF, 0);
+    });
+}
+
 // Everything but what a call inherits from the calls before it on the same context.
 void start_call(engine_context& ctx) {
     ctx.dfuse_settings = dfuse_option_settings{};
@@ -190,8 +201,7 @@ int32_t dfumain_on(engine_context& ctx, int32_t argc, char** argv, const char* f
         settings.file.path = file;
         settings.mode = engine_mode::download;
     }
-    std::fflush(stdout);
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    make_standard_output_unbuffered();
     try {
         const int32_t returned = run_call(ctx, argc, argv, settings);
         const int32_t status = ctx.outcome.result_is_count ? STATUS_OK : returned;
@@ -203,6 +213,17 @@ int32_t dfumain_on(engine_context& ctx, int32_t argc, char** argv, const char* f
         print_err(ctx, "Out of memory\n");
         return finish_call(ctx, STATUS_SOFTWARE,
                            {STATUS_SOFTWARE, engine_cause::out_of_memory, {}});
+    }
+}
+
+engine_result load_firmware_file(engine_context& ctx, firmware_file& file) {
+    try {
+        dfu_load_file(ctx, file, suffix_optional, prefix_optional);
+        return {};
+    } catch (const engine_exit& exit) {
+        return exit.result;
+    } catch (const std::bad_alloc&) {
+        return engine_failure(STATUS_SOFTWARE, engine_cause::out_of_memory);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "core/clock.h"
 #include "core/context.h"
+#include "dfu/firmware_file.h"
 #include "engine/engine_context.h"
 
 #include <cstdint>
@@ -30,7 +31,12 @@ int32_t dfumain_with_file(int32_t argc, char** argv, const char* file);
 // As dfumain_with_file, on `ctx`; ctx.outcome then holds the typed result of the call.
 int32_t dfumain_on(engine_context& ctx, int32_t argc, char** argv, const char* file);
 
-// The default context's sinks, clock and last outcome, for callers of dfumain.
+// Loads a firmware file as a download does (its suffix and prefix optional), on `ctx`: a file
+// that cannot be used gives its status and cause instead of ending anything.
+engine_result load_firmware_file(engine_context& ctx, firmware_file& file);
+
+// The default context's sinks, clock and last outcome, for callers of dfumain; set them only
+// while no call runs on the default context.
 void register_progress_callback(progress_callback_fn callback);
 void register_message_sink(engine_message_sink sink, void* user_data);
 engine_clock set_engine_clock(engine_clock clock);

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The progress line of the whole update, fed with the engine's reports of a 492000-byte update as
-// the controller passes them on, on a clock the test sets: its steps, the pauses of the flag phase,
+// The progress line of the whole update, fed with the engine's progress events of a 492000-byte
+// update as the controller passes them on, on a clock the test sets: its steps, the pauses of the flag phase,
 // its share done and its time left against the time really left, on devices of different speeds.
 #include "app/update_progress.h"
+#include "product/tolvekstation.h"
 #include "qt_printing.h"
 
 #include <gtest/gtest.h>
@@ -18,45 +19,45 @@ namespace {
 
 constexpr uint64_t IMAGE = 492000;
 constexpr uint64_t PAGES = 241;
+constexpr uint32_t PAGE = 2048;
 
 struct timed_report {
     int64_t atMs;
-    QString description;
-    unsigned long long percent;
-    unsigned long long bytes;
+    progress_event event;
 };
 
-QString page_text(const char* what, uint64_t page) {
-    return QString::asprintf("%s page[%03llu]", what, static_cast<unsigned long long>(page));
+uint32_t page_address(uint64_t page) {
+    return TOLVEK_FLASH_START + static_cast<uint32_t>(page - 1) * PAGE;
 }
 
-// The reports of a normal update in the engine's order, a page taking `eraseMs` to erase and
+// The events of a normal update in the engine's order, a page taking `eraseMs` to erase and
 // `writeMs` to write, with the flag phase's fixed pauses.
 std::vector<timed_report> normal_update(int64_t eraseMs, int64_t writeMs) {
     std::vector<timed_report> reports;
     int64_t now = 300; // the engine opens the device first
-    reports.push_back({now, page_text("Erase", PAGES + 1), 0, 0});
+    reports.push_back({now, {progress_phase::erase, TOLVEK_FLASH_START, 0, IMAGE}});
     now += eraseMs; // the flag's page
     for (uint64_t p = PAGES; p >= 1; --p) {
         now += eraseMs;
-        const uint64_t done = (PAGES - p + 1) * 2048;
-        reports.push_back(
-            {now, page_text("Erase", p), std::min<uint64_t>(100, done * 100 / IMAGE), done});
+        const uint64_t done = (PAGES - p + 1) * PAGE;
+        reports.push_back({now, {progress_phase::erase, page_address(p), done, IMAGE}});
     }
     for (uint64_t k = 1; k <= PAGES; ++k) {
-        const uint64_t done = (k - 1) * 2048;
-        reports.push_back({now, page_text("Download", k), done * 100 / IMAGE, done});
+        const uint64_t done = (k - 1) * PAGE;
+        reports.push_back({now, {progress_phase::write, page_address(k), done, IMAGE}});
         now += writeMs;
     }
-    reports.push_back({now, QStringLiteral("Download"), 100, IMAGE});
+    reports.push_back({now, {progress_phase::write, TOLVEK_FLASH_START, IMAGE, IMAGE}});
+    reports.push_back({now, {progress_phase::flag_pause, FLAG_PAGE_ADDRESS, 0, 2000}});
     now += 2000;
-    reports.push_back({now, QStringLiteral("Writing success flag: "), 1, 1});
-    reports.push_back({now + 20, page_text("Erase", 2), 0, 0});
-    reports.push_back({now + 40, page_text("Download", 1), 0, 0});
+    reports.push_back({now, {progress_phase::flag, FLAG_PAGE_ADDRESS, 1, 100}});
+    reports.push_back({now + 20, {progress_phase::erase, FLAG_PAGE_ADDRESS, 0, 4}});
+    reports.push_back({now + 40, {progress_phase::write, FLAG_PAGE_ADDRESS, 0, 4}});
     now += 90;
-    reports.push_back({now, QStringLiteral("Download"), 100, 4});
+    reports.push_back({now, {progress_phase::write, FLAG_PAGE_ADDRESS, 4, 4}});
+    reports.push_back({now, {progress_phase::flag_pause, FLAG_PAGE_ADDRESS, 0, 2000}});
     now += 2000;
-    reports.push_back({now, QStringLiteral("Success flag written!"), 100, 100});
+    reports.push_back({now, {progress_phase::flag, FLAG_PAGE_ADDRESS, 100, 100}});
     return reports;
 }
 
@@ -70,7 +71,7 @@ class ProgressLine : public ::testing::Test {
     void play(const std::vector<timed_report>& reports, int64_t untilMs) {
         for (; next < reports.size() && reports[next].atMs <= untilMs; ++next) {
             nowMs = reports[next].atMs;
-            progress.report(reports[next].description, reports[next].percent, reports[next].bytes);
+            progress.report(reports[next].event);
         }
         nowMs = untilMs;
         progress.refresh(); // the line's own timer
@@ -152,8 +153,10 @@ TEST_F(ProgressLine, TheReadBackFollowsTheStepsAndEndsTheUpdate) {
         next = 0;
         std::vector<timed_report> reports = normal_update(25, 60);
         const int64_t flagWritten = reports.back().atMs;
-        reports.push_back({flagWritten + 10, QStringLiteral("Upload"), 0, 0});
-        reports.push_back({flagWritten + 400, QStringLiteral("Upload"), 50, IMAGE / 2});
+        reports.push_back(
+            {flagWritten + 10, {progress_phase::upload, TOLVEK_FLASH_START, 0, IMAGE}});
+        reports.push_back(
+            {flagWritten + 400, {progress_phase::upload, TOLVEK_FLASH_START, IMAGE / 2, IMAGE}});
         progress.begin(IMAGE, false, true);
 
         play(reports, flagWritten);
@@ -182,14 +185,10 @@ TEST_F(ProgressLine, AMassEraseIsOneStepWithoutPagesAndAFailureSaysWhereItStoppe
     EXPECT_EQ(progress.line(), QString::fromUtf8("Step 1 of 3: Erasing all memory \u00b7 0 % done "
                                                  "\u00b7 estimating the time left"));
     nowMs = 5000;
-    progress.report(page_text("Download", 1), 0, 0);
+    progress.report({progress_phase::write, page_address(1), 0, IMAGE});
     EXPECT_EQ(progress.step(), 2);
     nowMs = 6000;
-    progress.report(page_text("Download", 20), 7, 19 * 2048);
-    progress.report(
-        QStringLiteral("FAIL Writing firmware, aborting, success flag has not been written! "), 50,
-        50);
-    EXPECT_EQ(progress.line(), QStringLiteral("Stopped in step 2 of 3: Writing"));
+    progress.report({progress_phase::write, page_address(20), 19 * PAGE, IMAGE});
     progress.finish(false);
     EXPECT_EQ(progress.line(), QStringLiteral("Stopped in step 2 of 3: Writing"));
 }

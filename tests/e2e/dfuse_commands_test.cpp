@@ -2,7 +2,7 @@
 // DfuSe commands, data blocks and the leave request through whole engine calls against the
 // simulated TolvekStation PRO boot loader: how the engine polls the device after each of them,
 // when it sleeps, which failed status requests it absorbs and when it gives up.
-#include "core/settings.h"
+#include "engine/engine_context.h"
 #include "sim/bus.h"
 #include "sim/dfuse_device.h"
 #include "support/engine_call.h"
@@ -184,8 +184,8 @@ class DfuseCommands : public tolvekstation_fixture {
     }
 
     // One engine call on a clock of its own; the verbosity is that of the call's own options.
-    engine_result run(const strings& arguments) {
-        verbose = 0;
+    engine_call_output run(const strings& arguments) {
+        default_engine_context().verbose = 0;
         clock_.reset();
         clock_.emplace();
         return call_engine(arguments);
@@ -223,7 +223,7 @@ class DfuseCommands : public tolvekstation_fixture {
     void expect_next_update_succeeds() {
         sim::dfuse_device& device = plug();
         const bytes image = raw_image(3000);
-        const engine_result next =
+        const engine_call_output next =
             run(dfuse_call("0x08000000:reverse-erase", {"-D", firmware(image)}));
         EXPECT_EQ(next.result, 0) << "next call: " << next.err;
         const bytes flash = device.flash();
@@ -255,7 +255,7 @@ TEST_F(DfuseCommands, MassEraseTakesAFirstReportOfExactly100MsAsThirtyFiveSecond
         config.busy_answers = row.busy_answers;
         const sim::dfuse_device& device = plug(config);
 
-        const engine_result call = run(mass_erase_call());
+        const engine_call_output call = run(mass_erase_call());
 
         EXPECT_EQ(call.result, 0) << call.err;
         EXPECT_EQ(waits(), row.waits);
@@ -274,7 +274,8 @@ TEST_F(DfuseCommands, EachBusyReportSleepsItsPollTimeout) {
     config.busy_answers = 2;
     plug(config);
 
-    const engine_result call = run(dfuse_call("0x08000000", {"-D", firmware(raw_image(3000))}));
+    const engine_call_output call =
+        run(dfuse_call("0x08000000", {"-D", firmware(raw_image(3000))}));
 
     ASSERT_EQ(call.result, 0) << call.err;
     const std::vector<uint32_t> erase = repeated(100, 2);
@@ -294,7 +295,7 @@ TEST_F(DfuseCommands, SetAddressSleepsThePollTimeoutItIsGiven) {
     config.busy_answers = 3;
     const sim::dfuse_device& device = plug(config);
 
-    const engine_result call =
+    const engine_call_output call =
         run(verbosely(call_for("0763:2806", "0x08000000", {"-D", firmware(raw_image(2048))}), 2));
 
     ASSERT_EQ(call.result, 0) << call.err;
@@ -315,7 +316,7 @@ TEST_F(DfuseCommands, NoWaitOfAnIdleDeviceOutlastsTheBusyLimit) {
     config.idle_poll_timeout_ms = LARGEST_POLL_TIMEOUT_MS;
     plug(config);
 
-    const engine_result call =
+    const engine_call_output call =
         run(dfuse_call("0x08000000:verify", {"-D", firmware(raw_image(2048))}));
 
     ASSERT_EQ(call.result, 0) << call.err;
@@ -376,7 +377,7 @@ TEST_F(DfuseCommands, FailedStatusRequestsOfACommandEndTheCall) {
         const sim::dfuse_device& device = plug_with_status_fault(
             device_with(row.change), row.call, row.target, row.poll, row.effect, row.times);
 
-        const engine_result call = run(row.call);
+        const engine_call_output call = run(row.call);
 
         EXPECT_EQ(call.result, row.status) << call.err;
         EXPECT_TRUE(ends_with(call.err, row.message)) << call.err;
@@ -407,7 +408,8 @@ TEST_F(DfuseCommands, CommandsTheDeviceRefusesEndTheCall) {
         if (row.fault)
             device.inject(*row.fault);
 
-        const engine_result call = run(dfuse_call("0x08000000", {"-D", firmware(raw_image(3000))}));
+        const engine_call_output call =
+            run(dfuse_call("0x08000000", {"-D", firmware(raw_image(3000))}));
 
         EXPECT_EQ(call.result, 74);
         EXPECT_TRUE(ends_with(call.err, row.message)) << call.err;
@@ -441,7 +443,7 @@ TEST_F(DfuseCommands, ThreeStalledStatusRequestsAreAbsorbed) {
         plug_with_status_fault(sim::tolvekstation(), row.call, row.target, 1, fault_effect::stall,
                                row.times);
 
-        const engine_result call = run(verbosely(row.call, 1));
+        const engine_call_output call = run(verbosely(row.call, 1));
 
         EXPECT_EQ(call.result, 0) << call.err;
         EXPECT_EQ(occurrences(call.err, row.message), row.times) << call.err;
@@ -483,7 +485,7 @@ TEST_F(DfuseCommands, FailedStatusRequestsOfABlockFailTheChunk) {
         const sim::dfuse_device& device = plug_with_status_fault(
             sim::tolvekstation(), call_arguments, "BLOCK", 1, row.effect, row.times);
 
-        const engine_result call = run(call_arguments);
+        const engine_call_output call = run(call_arguments);
 
         EXPECT_EQ(call.result, 74);
         EXPECT_TRUE(ends_with(call.err, row.message)) << call.err;
@@ -516,7 +518,7 @@ TEST_F(DfuseCommands, HundredZeroTimeoutReportsInARowMeanStuck) {
         config.busy_answers = FOREVER;
         const sim::dfuse_device& device = plug(config);
 
-        const engine_result call = run(row.call);
+        const engine_call_output call = run(row.call);
 
         EXPECT_EQ(call.result, 74);
         EXPECT_TRUE(ends_with(call.err, STUCK)) << call.err;
@@ -538,7 +540,7 @@ TEST_F(DfuseCommands, BusyReportsMixingZeroAndNonZeroPollTimeouts) {
     config.busy_timeouts_ms = cycle;
     plug(config);
 
-    const engine_result call = run(mass_erase_call());
+    const engine_call_output call = run(mass_erase_call());
 
     EXPECT_EQ(call.result, 0) << call.err;
     std::vector<uint32_t> expected;
@@ -574,7 +576,7 @@ TEST_F(DfuseCommands, CommandPollingGivesUpAfterTenMinutes) {
         config.busy_answers = FOREVER;
         plug(config);
 
-        const engine_result call = run(row.call);
+        const engine_call_output call = run(row.call);
 
         EXPECT_EQ(call.result, 74);
         EXPECT_TRUE(ends_with(call.err, BUSY_LIMIT)) << call.err;
@@ -591,7 +593,7 @@ TEST_F(DfuseCommands, ACommandThatFinishesDuringTheLastWaitSucceeds) {
     config.busy_answers = 86;
     plug(config);
 
-    const engine_result call = run(mass_erase_call());
+    const engine_call_output call = run(mass_erase_call());
 
     EXPECT_EQ(call.result, 0) << call.err;
     EXPECT_EQ(waits(), joined(repeated(7000, 85), {5000}));
@@ -637,7 +639,7 @@ TEST_F(DfuseCommands, AnOperationOfAnEarlierCallIsWaitedForByTime) {
         leave_mass_erase_running();
         const bytes image = raw_image(3000);
 
-        const engine_result call =
+        const engine_call_output call =
             run(dfuse_call("0x08000000:reverse-erase", {"-D", firmware(image)}));
 
         EXPECT_EQ(call.result, row.status) << call.err;
@@ -681,7 +683,8 @@ TEST_F(DfuseCommands, BlockPollingGivesUpAfterTenMinutes) {
         config.busy_answers = row.busy_answers;
         plug(config);
 
-        const engine_result call = run(dfuse_call("0x08000000", {"-D", firmware(raw_image(2048))}));
+        const engine_call_output call =
+            run(dfuse_call("0x08000000", {"-D", firmware(raw_image(2048))}));
 
         EXPECT_EQ(call.result, row.status) << call.err;
         EXPECT_EQ(waits(), row.waits);
@@ -700,12 +703,12 @@ TEST_F(DfuseCommands, FastSleepsForNoPollTimeout) {
     sim::dfuse_device& device = plug(config);
     const bytes image = raw_image(3000);
 
-    const engine_result erase = run(dfuse_call("0x08000000:mass-erase:force:fast"));
+    const engine_call_output erase = run(dfuse_call("0x08000000:mass-erase:force:fast"));
     EXPECT_EQ(erase.result, 0) << erase.err;
     EXPECT_TRUE(contains(erase.out, "Setting timeout to 35 seconds\n"));
     EXPECT_TRUE(waits().empty());
 
-    const engine_result download = run(dfuse_call("0x08000000:fast", {"-D", firmware(image)}));
+    const engine_call_output download = run(dfuse_call("0x08000000:fast", {"-D", firmware(image)}));
     EXPECT_EQ(download.result, 0) << download.err;
     EXPECT_TRUE(waits().empty());
     const bytes flash = device.flash();
@@ -729,7 +732,7 @@ TEST_F(DfuseCommands, WillResetEndsABlockAtItsFirstBusyReport) {
         SCOPED_TRACE(row.aborted ? "without will-reset" : "with will-reset");
         const sim::dfuse_device& device = plug();
 
-        const engine_result call = run(row.call);
+        const engine_call_output call = run(row.call);
 
         EXPECT_EQ(call.result, 0) << call.err;
         const strings requests = class_requests(device);
@@ -743,7 +746,7 @@ TEST_F(DfuseCommands, ReadUnprotectNeedsForceAndReturnsAfterOneReport) {
     sim::dfuse_device& device = plug();
     const bytes flash_before = device.flash();
 
-    const engine_result refused = run(dfuse_call("0x08000000:unprotect"));
+    const engine_call_output refused = run(dfuse_call("0x08000000:unprotect"));
     EXPECT_EQ(refused.result, 64);
     EXPECT_TRUE(ends_with(refused.err, "The read unprotect command will erase the flash "
                                        "memoryand can only be used with force\n\n"))
@@ -751,7 +754,7 @@ TEST_F(DfuseCommands, ReadUnprotectNeedsForceAndReturnsAfterOneReport) {
     EXPECT_TRUE(device.dfuse_log().empty());
     EXPECT_TRUE(device.flash() == flash_before);
 
-    const engine_result unprotected = run(dfuse_call("0x08000000:unprotect:force"));
+    const engine_call_output unprotected = run(dfuse_call("0x08000000:unprotect:force"));
     EXPECT_EQ(unprotected.result, 0) << unprotected.err;
     EXPECT_TRUE(ends_with(unprotected.out, "Device disconnects, erases flash and resets now\n"))
         << unprotected.out;
@@ -769,7 +772,8 @@ TEST_F(DfuseCommands, ErasePageErasesThePageHoldingTheAddress) {
     const bytes image = raw_image(3000);
     const bytes flash_before = device.flash();
 
-    const engine_result call = run(verbosely(dfuse_call("0x08000100", {"-D", firmware(image)}), 1));
+    const engine_call_output call =
+        run(verbosely(dfuse_call("0x08000100", {"-D", firmware(image)}), 1));
 
     ASSERT_EQ(call.result, 0) << call.err;
     EXPECT_TRUE(contains(call.err, "Erasing page size 2048 at address 0x08000100, page starting "
@@ -806,7 +810,7 @@ TEST_F(DfuseCommands, ThePageErasedLastIsNotErasedAgain) {
     const sim::dfuse_device& device = plug();
     const bytes element = raw_image(3000);
 
-    const engine_result call =
+    const engine_call_output call =
         run({"-a", "0", "-d", TOLVEKSTATION_IDS, "-D", firmware(dfuse_file(0x08000100, element))});
 
     ASSERT_EQ(call.result, 0) << call.err;
@@ -832,7 +836,7 @@ TEST_F(DfuseCommands, AFlagPageOutsideErasableMemoryEndsTheUpdate) {
             config.alternate_names[0] = layout;
             const sim::dfuse_device& device = plug(config);
 
-            const engine_result call =
+            const engine_call_output call =
                 run(dfuse_call(dfuse_string, {"-D", firmware(raw_image(3000))}));
 
             EXPECT_EQ(call.result, 64);
@@ -875,7 +879,7 @@ TEST_F(DfuseCommands, LeaveSetsTheAddressPointerThenSendsTheLeaveRequest) {
         config.on_leave = row.effect;
         sim::dfuse_device& device = plug(config);
 
-        const engine_result call = run(leave_call());
+        const engine_call_output call = run(leave_call());
 
         EXPECT_EQ(call.result, row.result) << call.err;
         EXPECT_TRUE(ends_with(call.out, row.out_tail)) << call.out;
@@ -894,7 +898,7 @@ TEST_F(DfuseCommands, ALeaveThatFindsTheDeviceBusyFails) {
     config.on_leave = sim::leave_effect::stay_busy;
     sim::dfuse_device& device = plug(config);
 
-    const engine_result call = run(dfuse_call("0x08000000:will-reset", {"-L"}));
+    const engine_call_output call = run(dfuse_call("0x08000000:will-reset", {"-L"}));
 
     EXPECT_EQ(call.result, 1) << call.err;
     EXPECT_TRUE(ends_with(call.out, "Error: DFU state is Unknown State (expected Manifest)\n"))
@@ -913,7 +917,7 @@ TEST_F(DfuseCommands, DownloadWithLeaveLeavesAfterTheFlag) {
         config.on_leave = effect;
         const sim::dfuse_device& device = plug(config);
 
-        const engine_result call =
+        const engine_call_output call =
             run(dfuse_call("0x08000000:leave", {"-D", firmware(raw_image(3000))}));
 
         EXPECT_EQ(call.result, 0) << call.err;
@@ -959,7 +963,7 @@ TEST_F(DfuseCommands, BlindLeaveDeviceGetsTheLeaveRequestWithoutPolling) {
         if (row.leave_stalls)
             device.inject({{0x21, 1, 2}, fault_effect::stall, 0, 1, 0});
 
-        const engine_result call = run(call_arguments);
+        const engine_call_output call = run(call_arguments);
 
         EXPECT_EQ(call.result, row.result) << call.err;
         EXPECT_TRUE(ends_with(call.out, row.out_tail)) << call.out;
@@ -979,7 +983,7 @@ TEST_F(DfuseCommands, ACallAfterAFailureStartsAfresh) {
 
     const sim::dfuse_device& device = plug();
     const bytes image = raw_image(2048);
-    const engine_result next = run(dfuse_call("0x08000000", {"-D", firmware(image)}));
+    const engine_call_output next = run(dfuse_call("0x08000000", {"-D", firmware(image)}));
 
     EXPECT_EQ(next.result, 0) << next.err;
     EXPECT_EQ(waits(), (std::vector<uint32_t>{20, 20, 5, 20, 5}));

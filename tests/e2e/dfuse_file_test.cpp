@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Engine calls against the simulated TolvekStation PRO boot loader that write DfuSe files of
 // several images and elements, refuse corrupt ones, and read memory back with the DfuSe upload.
-#include "core/settings.h"
-#include "dfu/progress.h"
+#include "engine/entry.h"
 #include "sim/bus.h"
 #include "sim/dfuse_device.h"
 #include "support/engine_call.h"
@@ -257,7 +256,7 @@ class DfuSeEngineCall : public tolvekstation_fixture {
     fake_clock clock;
 
     // A DfuSe file download without -a: every alternate setting of the device is a record.
-    engine_result download(const bytes& payload, std::vector<std::string> extra = {}) {
+    engine_call_output download(const bytes& payload, std::vector<std::string> extra = {}) {
         std::vector<std::string> arguments{"-d", "0483:df11"};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         arguments.push_back("-D");
@@ -265,7 +264,7 @@ class DfuSeEngineCall : public tolvekstation_fixture {
         return call_engine(arguments);
     }
 
-    engine_result upload(std::vector<std::string> arguments, const std::string& path) {
+    engine_call_output upload(std::vector<std::string> arguments, const std::string& path) {
         arguments.insert(arguments.begin(), {"-d", "0483:df11"});
         arguments.push_back("-U");
         arguments.push_back(path);
@@ -284,7 +283,8 @@ TEST_F(DfuSeFile, WritesEachImageAfterSelectingItsAlternateSetting) {
                                      {FLASH_START + 8 * PAGE, raw_image(40)}};
     const std::vector<element> bank2{{BANK2_START + PAGE, raw_image(100)}};
 
-    const engine_result call = download(dfuse_payload({image_for(0, bank1), image_for(1, bank2)}));
+    const engine_call_output call =
+        download(dfuse_payload({image_for(0, bank1), image_for(1, bank2)}));
 
     ASSERT_EQ(call.result, 0) << call.err;
     EXPECT_TRUE(contains(call.out, "Multiple alternate interfaces for DfuSe file\n"));
@@ -322,7 +322,8 @@ TEST_F(DfuSeFile, AnAlternateSettingThatCannotBeSelectedEndsTheCall) {
     const std::vector<element> bank1{{FLASH_START, raw_image(100)}};
     const std::vector<element> bank2{{BANK2_START, raw_image(100)}};
 
-    const engine_result call = download(dfuse_payload({image_for(0, bank1), image_for(1, bank2)}));
+    const engine_call_output call =
+        download(dfuse_payload({image_for(0, bank1), image_for(1, bank2)}));
 
     EXPECT_EQ(call.result, 74);
     EXPECT_EQ(call.err, "Cannot set alternate interface: LIBUSB_ERROR_OTHER\n");
@@ -349,7 +350,8 @@ TEST_F(DfuSeFile, ErasesTheStartPagesOfAllElementsBeforeWritingThem) {
         sim::dfuse_device& device = plug();
         const bytes flash_before = device.flash();
 
-        const engine_result call = download(dfuse_payload({image_for(0, elements)}), row.options);
+        const engine_call_output call =
+            download(dfuse_payload({image_for(0, elements)}), row.options);
 
         ASSERT_EQ(call.result, 0) << call.err;
         std::vector<std::string> start_erases;
@@ -364,10 +366,10 @@ TEST_F(DfuSeFile, ErasesTheStartPagesOfAllElementsBeforeWritingThem) {
                   (std::vector<std::string>{write(elements[0].address, 100),
                                             write(elements[1].address, 200),
                                             write(elements[2].address, 300)}));
-        // Reverse-erase also erases the success flag page; the flash below it is compared.
-        const bytes expected = after_writing(flash_before, FLASH_START, elements);
-        EXPECT_TRUE(slice(device.flash(), 0, FLAG_ADDRESS - FLASH_START) ==
-                    slice(expected, 0, FLAG_ADDRESS - FLASH_START));
+        // A DfuSe file is no TolvekStation image: no order erases the flag page, which no
+        // element covers.
+        EXPECT_EQ(std::count(steps.begin(), steps.end(), erase(FLAG_ADDRESS)), 0);
+        EXPECT_TRUE(device.flash() == after_writing(flash_before, FLASH_START, elements));
     }
 }
 
@@ -379,7 +381,7 @@ TEST_F(DfuSeFile, SkipsAnImageForAnAlternateSettingThatWasNotFound) {
     const bytes bank2_before = device.region(BANK2_START);
     const std::vector<element> bank1{{FLASH_START, raw_image(500)}};
 
-    const engine_result call = download(
+    const engine_call_output call = download(
         dfuse_payload(
             {image_for(1, {{BANK2_START, raw_image(3000)}, {BANK2_START + 4 * PAGE, raw_image(9)}}),
              image_for(0, bank1)}),
@@ -399,7 +401,8 @@ TEST_F(DfuSeFile, TwoImagesForOneAlternateSettingAreBothWritten) {
     const std::vector<element> first{{FLASH_START + 2 * PAGE, raw_image(10)}};
     const std::vector<element> second{{FLASH_START + 6 * PAGE, raw_image(20)}};
 
-    const engine_result call = download(dfuse_payload({image_for(0, first), image_for(0, second)}));
+    const engine_call_output call =
+        download(dfuse_payload({image_for(0, first), image_for(0, second)}));
 
     ASSERT_EQ(call.result, 0) << call.err;
     const std::vector<std::string> expected{selection(0),
@@ -419,7 +422,7 @@ TEST_F(DfuSeFile, TwoImagesForOneAlternateSettingAreBothWritten) {
 TEST_F(DfuSeFile, AFileWithoutImagesLeavesAllItsBytesOver) {
     sim::dfuse_device& device = plug();
 
-    const engine_result call = download(concat(file_prefix(0), raw_image(282)));
+    const engine_call_output call = download(concat(file_prefix(0), raw_image(282)));
 
     EXPECT_EQ(call.result, 0) << call.err;
     EXPECT_TRUE(contains(call.err, "282 bytes leftover\n")) << call.err;
@@ -439,7 +442,7 @@ TEST_F(DfuSeFile, AnImageWithoutElementsWritesNothing) {
         empty.element_count = count;
         empty.total_size = 4096;
 
-        const engine_result call = download(dfuse_payload({empty, image_for(0, next)}));
+        const engine_call_output call = download(dfuse_payload({empty, image_for(0, next)}));
 
         ASSERT_EQ(call.result, 0) << call.err;
         EXPECT_FALSE(contains(call.err, "leftover")) << call.err;
@@ -472,7 +475,7 @@ TEST_F(DfuSeFile, PrintsTargetNamesWithinTheirField) {
         named.name = row.name;
         named.total_size = 0x5a5a5a5a;
 
-        const engine_result call = download(dfuse_payload({named}));
+        const engine_call_output call = download(dfuse_payload({named}));
 
         ASSERT_EQ(call.result, 0) << call.err;
         EXPECT_TRUE(contains(call.out,
@@ -564,7 +567,7 @@ TEST_F(DfuSeFile, RefusesBadFilesBeforeTouchingTheDevice) {
         const bytes flash_before = device.flash();
         const bytes option_bytes_before = device.option_bytes();
 
-        const engine_result call = download(row.payload, row.options);
+        const engine_call_output call = download(row.payload, row.options);
 
         EXPECT_EQ(call.result, row.result) << call.err;
         EXPECT_TRUE(contains(call.err, row.message)) << call.err;
@@ -576,17 +579,16 @@ TEST_F(DfuSeFile, RefusesBadFilesBeforeTouchingTheDevice) {
 
 // What writing `elements` in full leaves in a region of `page`-byte pages: every page that an
 // element touches erased once, before the first element is written into it, then every element
-// in place. In reverse order every element's write first erases the flag page.
+// in place. In either order a DfuSe file erases only the pages its elements cover: the
+// TolvekStation's flag page too stays as it was unless an element covers it.
 bytes full_write(bytes region, uint32_t region_start, uint32_t page,
-                 const std::vector<element>& elements, bool reverse) {
+                 const std::vector<element>& elements) {
     const auto erase_pages = [&](uint32_t first, uint32_t last) {
         const size_t begin = (first - region_start) / page * page;
         const size_t end = (last - region_start) / page * page + page;
         std::fill(region.begin() + static_cast<std::ptrdiff_t>(begin),
                   region.begin() + static_cast<std::ptrdiff_t>(end), uint8_t{0xff});
     };
-    if (reverse)
-        erase_pages(FLAG_ADDRESS, FLAG_ADDRESS);
     for (const element& e : elements)
         if (!e.data.empty())
             erase_pages(e.address, e.address + static_cast<uint32_t>(e.data.size()) - 1);
@@ -645,7 +647,7 @@ TEST_F(DfuSeFile, ElementsThatShareAPageLeaveWhatWritingThemInFullLeaves) {
                     sim::dfuse_device& device = plug(config);
                     const std::vector<element> elements = sh.elements(l.page);
                     const bytes prepared =
-                        full_write(device.flash(), FLASH_START, l.page, {elements[0]}, false);
+                        full_write(device.flash(), FLASH_START, l.page, {elements[0]});
                     device.set_flash(prepared);
                     const std::string options =
                         std::string(reverse ? ":reverse-erase" : "") + modifiers;
@@ -653,12 +655,12 @@ TEST_F(DfuSeFile, ElementsThatShareAPageLeaveWhatWritingThemInFullLeaves) {
                     if (!options.empty())
                         arguments.insert(arguments.end(), {"-s", options});
 
-                    const engine_result call =
+                    const engine_call_output call =
                         download(dfuse_payload({image_for(0, elements)}), arguments);
 
                     ASSERT_EQ(call.result, 0) << call.err;
                     EXPECT_TRUE(device.flash() ==
-                                full_write(prepared, FLASH_START, l.page, elements, reverse));
+                                full_write(prepared, FLASH_START, l.page, elements));
                 }
             }
         }
@@ -677,12 +679,11 @@ TEST_F(DfuSeFile, AnEmptyElementWritesNothing) {
         if (*options)
             arguments.insert(arguments.end(), {"-s", options});
 
-        const engine_result call = download(dfuse_payload({image_for(0, elements)}), arguments);
+        const engine_call_output call =
+            download(dfuse_payload({image_for(0, elements)}), arguments);
 
         ASSERT_EQ(call.result, 0) << call.err;
-        const bool reverse = std::string(options) == ":reverse-erase";
-        EXPECT_TRUE(device.flash() ==
-                    full_write(flash_before, FLASH_START, PAGE, elements, reverse));
+        EXPECT_TRUE(device.flash() == full_write(flash_before, FLASH_START, PAGE, elements));
     }
 }
 
@@ -699,14 +700,14 @@ TEST_F(DfuSeFile, ElementsAreSkippedWhenUnchangedAndVerified) {
     ASSERT_EQ(download(payload, {"-a", "0"}).result, 0);
     const size_t before = device.dfuse_log().size();
 
-    const engine_result unchanged = download(payload, {"-a", "0", "-s", ":skip-unchanged"});
+    const engine_call_output unchanged = download(payload, {"-a", "0", "-s", ":skip-unchanged"});
 
     ASSERT_EQ(unchanged.result, 0) << unchanged.err;
     const std::vector<sim::dfuse_op> log = device.dfuse_log();
     EXPECT_TRUE(
         std::none_of(log.begin() + static_cast<std::ptrdiff_t>(before), log.end(), changes_memory));
 
-    const engine_result verified = download(payload, {"-a", "0", "-s", ":verify"});
+    const engine_call_output verified = download(payload, {"-a", "0", "-s", ":verify"});
 
     EXPECT_EQ(verified.result, 74);
     EXPECT_TRUE(contains(verified.err, "Verification failed at 0x08000000: 1 bytes differ"))
@@ -718,7 +719,7 @@ TEST_F(DfuSeFile, ARawFileWithoutAnAddressIsRefused) {
     const bytes flash_before = device.flash();
     const std::string path = stored(raw_image(4096), "raw.bin");
 
-    const engine_result call = call_engine({"-d", "0483:df11", "-a", "0", "-D", path});
+    const engine_call_output call = call_engine({"-d", "0483:df11", "-a", "0", "-D", path});
 
     EXPECT_EQ(call.result, 64);
     EXPECT_TRUE(contains(call.err, "Only DfuSe file version 1.1a is supported\n")) << call.err;
@@ -730,7 +731,7 @@ TEST_F(DfuSeUpload, ReadsToTheEndOfTheSegmentWithoutALength) {
     sim::dfuse_device& device = plug();
     const std::string path = files.path("flash.bin");
 
-    const engine_result call = upload({"-a", "0", "-s", "0x08000000"}, path);
+    const engine_call_output call = upload({"-a", "0", "-s", "0x08000000"}, path);
 
     ASSERT_EQ(call.result, 0) << call.err;
     EXPECT_TRUE(contains(call.out, "Limiting upload to end of memory segment, 524288 bytes\n"));
@@ -748,7 +749,7 @@ TEST_F(DfuSeUpload, ReadsALengthInBlocksFromTheAddress) {
     sim::dfuse_device& device = plug(config);
     const std::string path = files.path("part.bin");
 
-    const engine_result call = upload({"-a", "0", "-s", "0x08000000:5000"}, path);
+    const engine_call_output call = upload({"-a", "0", "-s", "0x08000000:5000"}, path);
 
     ASSERT_EQ(call.result, 0) << call.err;
     EXPECT_EQ(upload_requests(device),
@@ -778,7 +779,7 @@ TEST_F(DfuSeUpload, ReadsTheOtherMemoriesThroughTheirAlternateSettings) {
         sim::dfuse_device& device = plug();
         const std::string path = files.path(std::string("memory-") + row.alt_setting + ".bin");
 
-        const engine_result call = upload({"-a", row.alt_setting, "-s", row.address}, path);
+        const engine_call_output call = upload({"-a", row.alt_setting, "-s", row.address}, path);
 
         ASSERT_EQ(call.result, 0) << call.err;
         EXPECT_TRUE(contains(call.out, "Limiting upload to end of memory segment, " +
@@ -794,7 +795,7 @@ TEST_F(DfuSeUpload, AShortBlockEndsTheUpload) {
     const std::string path = files.path("option-bytes.bin");
     const recorded_upload_progress progress;
 
-    const engine_result call = upload({"-a", "1", "-s", "0x1FFFF800:100"}, path);
+    const engine_call_output call = upload({"-a", "1", "-s", "0x1FFFF800:100"}, path);
 
     ASSERT_EQ(call.result, 0) << call.err;
     EXPECT_EQ(upload_requests(device), (std::vector<upload_request>{{2, 100}}));
@@ -816,7 +817,7 @@ TEST_F(DfuSeUpload, StopsBeforeItsBlockNumberWraps) {
     device.set_logging(false);
     const std::string path = files.path("upload.bin");
 
-    const engine_result call = upload({"-a", "0", "-s", "0x08000000:524288"}, path);
+    const engine_call_output call = upload({"-a", "0", "-s", "0x08000000:524288"}, path);
 
     EXPECT_EQ(call.result, 74);
     EXPECT_TRUE(contains(call.err, "Upload stopped after block 65535")) << call.err;
@@ -844,7 +845,7 @@ TEST_F(DfuSeUpload, RefusesAnAddressThatIsNotReadable) {
         config.alternate_names[0] = row.layout;
         sim::dfuse_device& device = plug(config);
 
-        const engine_result call =
+        const engine_call_output call =
             upload({"-a", "0", "-s", row.address}, files.path(std::string(row.what) + ".bin"));
 
         EXPECT_EQ(call.result, 64);
@@ -860,7 +861,7 @@ TEST_F(DfuSeUpload, ForceReadsOutsideTheLayoutForALimitedLength) {
     sim::dfuse_device& device = plug(config);
     const std::string path = files.path("beyond.bin");
 
-    const engine_result call = upload({"-a", "0", "-s", "0x08040000:force"}, path);
+    const engine_call_output call = upload({"-a", "0", "-s", "0x08040000:force"}, path);
 
     ASSERT_EQ(call.result, 0) << call.err;
     EXPECT_TRUE(contains(call.out, "Limiting upload to 16384 bytes\n")) << call.out;
@@ -887,7 +888,7 @@ TEST_F(DfuSeUpload, WithoutAnAddressReadsFromTheDevicePointer) {
         std::vector<std::string> arguments{"-a", "0"};
         arguments.insert(arguments.end(), row.options.begin(), row.options.end());
 
-        const engine_result call = upload(arguments, path);
+        const engine_call_output call = upload(arguments, path);
 
         ASSERT_EQ(call.result, 0) << call.err;
         EXPECT_EQ(contains(call.err, "Unbound upload not supported on DfuSe devices\n"),
@@ -908,7 +909,7 @@ TEST_F(DfuSeUpload, KeepsAnExistingOutputFile) {
     const bytes earlier = raw_image(100);
     const std::string path = stored(earlier, "existing.bin");
 
-    const engine_result call = upload({"-a", "0", "-s", "0x08000000:4096"}, path);
+    const engine_call_output call = upload({"-a", "0", "-s", "0x08000000:4096"}, path);
 
     EXPECT_EQ(call.result, 73);
     EXPECT_TRUE(contains(call.err, "Cannot open file " + path + " for writing\n")) << call.err;
@@ -926,7 +927,7 @@ TEST_F(DfuSeUpload, AFailedBlockEndsTheUploadWithoutLeaving) {
     device.inject(stall);
     const std::string path = files.path("broken.bin");
 
-    const engine_result call = upload({"-a", "0", "-s", "0x08000000:8192:leave"}, path);
+    const engine_call_output call = upload({"-a", "0", "-s", "0x08000000:8192:leave"}, path);
 
     EXPECT_EQ(call.result, 74);
     EXPECT_TRUE(contains(call.err,
@@ -943,7 +944,7 @@ TEST_F(DfuSeUpload, LeavesDfuModeAfterwardsWhenAsked) {
     sim::dfuse_device& device = plug();
     const std::string path = files.path("then-leave.bin");
 
-    const engine_result call = upload({"-a", "0", "-s", "0x08000000:4096:leave"}, path);
+    const engine_call_output call = upload({"-a", "0", "-s", "0x08000000:4096:leave"}, path);
 
     ASSERT_EQ(call.result, 0) << call.err;
     EXPECT_TRUE(contains(call.out, "Submitting leave request...\n"));

@@ -2,8 +2,7 @@
 // The application's engine calls against the simulated TolvekStation PRO boot loader: the update
 // with and without "Erase all memory", images the update must refuse, failures while writing,
 // the erase, the restart and the read-back.
-#include "core/settings.h"
-#include "dfu/progress.h"
+#include "engine/entry.h"
 #include "sim/bus.h"
 #include "sim/dfuse_device.h"
 #include "support/engine_call.h"
@@ -184,7 +183,7 @@ class TolvekStationUpdate : public tolvekstation_fixture {
     std::string image_file(const bytes& content) { return stored(content, "firmware.bin"); }
 
     // The update exactly as the application calls it: the path is also the entry's file.
-    engine_result update(const char* dfuse_string, const std::string& path) {
+    engine_call_output update(const char* dfuse_string, const std::string& path) {
         return call_engine(
             {"-a", "0", "-d", "0483:df11", "--dfuse-address", dfuse_string, "-D", path},
             path.c_str());
@@ -222,7 +221,7 @@ TEST_F(TolvekStationUpdate, WritesTheImageAndThenTheSuccessFlag) {
                 if (with_callback)
                     progress.emplace();
 
-                const engine_result call =
+                const engine_call_output call =
                     update(erase_all ? ERASE_ALL_UPDATE : NORMAL_UPDATE, image_file(image));
 
                 ASSERT_EQ(call.result, 0) << call.err;
@@ -273,7 +272,7 @@ TEST_F(TolvekStationUpdate, RefusesImagesTheSuccessFlagWouldMarkWrongly) {
             SCOPED_TRACE(std::to_string(row.size) + " bytes with " + dfuse_string);
             sim::dfuse_device& device = plug();
 
-            const engine_result call = update(dfuse_string, image_file(raw_image(row.size)));
+            const engine_call_output call = update(dfuse_string, image_file(raw_image(row.size)));
 
             EXPECT_EQ(call.result, 65);
             EXPECT_TRUE(contains(call.err, row.message)) << call.err;
@@ -324,7 +323,7 @@ TEST_F(TolvekStationUpdate, AFailedImageNeverGetsTheSuccessFlag) {
         sim::dfuse_device& device = plug_changed(row.fault);
         const recorded_progress progress;
 
-        const engine_result call = update(row.dfuse_string, image_file(raw_image(size)));
+        const engine_call_output call = update(row.dfuse_string, image_file(raw_image(size)));
 
         EXPECT_NE(call.result, 0);
         EXPECT_TRUE(contains(call.err, row.message)) << call.err;
@@ -414,7 +413,7 @@ TEST_F(TolvekStationUpdate, ErasesEveryDevicePageTheImageTouches) {
             std::snprintf(dfuse_string, sizeof dfuse_string, "0x%08x%s", row.address,
                           reverse ? ":reverse-erase" : "");
 
-            const engine_result call = update(dfuse_string, image_file(image));
+            const engine_call_output call = update(dfuse_string, image_file(image));
 
             ASSERT_EQ(call.result, 0) << call.err;
             EXPECT_EQ(erase_log(device), erased_pages(row.address, row.size, row.page, reverse));
@@ -434,7 +433,7 @@ TEST_F(TolvekStationUpdate, WillResetReportsTheFlagAsSentNotWritten) {
     const bytes image = raw_image(4096);
     const recorded_progress progress;
 
-    const engine_result call =
+    const engine_call_output call =
         update("0x08000000:492000:reverse-erase:will-reset", image_file(image));
 
     ASSERT_EQ(call.result, 0) << call.err;
@@ -453,7 +452,7 @@ TEST_F(TolvekStationUpdate, ReverseEraseWithMassEraseFailsBeforeWriting) {
     sim::dfuse_device& device = plug();
     const recorded_progress progress;
 
-    const engine_result call =
+    const engine_call_output call =
         update("0x08000000:492000:reverse-erase:mass-erase:force", image_file(raw_image(5000)));
 
     EXPECT_EQ(call.result, 74);
@@ -476,7 +475,7 @@ TEST_F(TolvekStationUpdate, AnImageEndingPastWriteableMemoryErasesNothing) {
         SCOPED_TRACE(dfuse_string);
         sim::dfuse_device& device = plug();
 
-        const engine_result call = update(dfuse_string, image_file(raw_image(512)));
+        const engine_call_output call = update(dfuse_string, image_file(raw_image(512)));
 
         EXPECT_EQ(call.result, 64);
         EXPECT_TRUE(contains(call.err, "Last page at 0x080800ff is not writeable\n")) << call.err;
@@ -515,7 +514,7 @@ TEST_F(TolvekStationUpdate, AFlagThatCannotBeReplacedIsRefusedBeforeAnythingIsEr
             config.failing_data_block = 2;
             sim::dfuse_device& device = plug(config);
 
-            const engine_result call = update(dfuse_string, image_file(raw_image(5000)));
+            const engine_call_output call = update(dfuse_string, image_file(raw_image(5000)));
 
             EXPECT_EQ(call.result, 64);
             EXPECT_TRUE(contains(call.err, row.message)) << call.err;
@@ -544,7 +543,7 @@ TEST_F(TolvekStationUpdate, ATransferSizeBelowThePageSizeSendsEachChunkAtItsAddr
             arguments.insert(arguments.end(), {"-t", "1024"});
         arguments.insert(arguments.end(), {"-D", path});
 
-        const engine_result call = call_engine(arguments, path.c_str());
+        const engine_call_output call = call_engine(arguments, path.c_str());
 
         ASSERT_EQ(call.result, 0) << call.err;
         std::vector<dfuse_op> expected{dfuse_op_at(dfuse_op_kind::erase_page, FLAG_ADDRESS)};
@@ -565,7 +564,7 @@ TEST_F(TolvekStationUpdate, ATransferSizeBelowThePageSizeSendsEachChunkAtItsAddr
 
 TEST_F(TolvekStationUpdate, AnUpdateWithoutEraseAllAfterOneWithItErasesPageByPage) {
     plug();
-    const engine_result first = update(ERASE_ALL_UPDATE, image_file(raw_image(5000)));
+    const engine_call_output first = update(ERASE_ALL_UPDATE, image_file(raw_image(5000)));
     ASSERT_EQ(first.result, 0) << first.err;
     sim::dfuse_device& device = plug();
     const bytes image = raw_image(3000);
@@ -582,14 +581,14 @@ TEST_F(TolvekStationUpdate, EraseAllMemoryNeedsForce) {
 
     std::vector<std::string> without_force = erase;
     without_force.push_back("0x08000000:mass-erase");
-    const engine_result refused = call_engine(without_force);
+    const engine_call_output refused = call_engine(without_force);
     EXPECT_EQ(refused.result, 64);
     EXPECT_EQ(refused.err, "The mass erase command can only be used with force\n");
     EXPECT_TRUE(device.flash() == previous_flash());
 
     std::vector<std::string> with_force = erase;
     with_force.push_back("0x08000000:mass-erase:force");
-    const engine_result erased = call_engine(with_force);
+    const engine_call_output erased = call_engine(with_force);
     EXPECT_EQ(erased.result, 0) << erased.err;
     EXPECT_TRUE(contains(erased.out, "Performing mass erase, this can take a moment\n"));
     EXPECT_TRUE(contains(erased.out, "DfuSe command mode\n"));
@@ -613,7 +612,7 @@ TEST_F(TolvekStationUpdate, RestartLeavesDfuModeAtTheImageStart) {
         config.on_leave = row.effect;
         sim::dfuse_device& device = plug(config);
 
-        const engine_result call = call_engine(restart);
+        const engine_call_output call = call_engine(restart);
 
         EXPECT_EQ(call.result, row.result) << call.err;
         EXPECT_TRUE(contains(call.out, row.output)) << call.out;
@@ -622,7 +621,7 @@ TEST_F(TolvekStationUpdate, RestartLeavesDfuModeAtTheImageStart) {
         EXPECT_EQ(log[log.size() - 2], dfuse_op_at(dfuse_op_kind::set_address, FLASH_START));
         EXPECT_EQ(log.back().kind, dfuse_op_kind::leave);
 
-        const engine_result next = call_engine({"-d", "0483:df11", "-l"});
+        const engine_call_output next = call_engine({"-d", "0483:df11", "-l"});
         // -a 0 of the restart persists: one alternate setting matches while the device stays.
         EXPECT_EQ(next.result, row.effect == sim::leave_effect::stay ? 1 : 0) << "fresh call";
     }
@@ -634,7 +633,7 @@ TEST_F(TolvekStationUpdate, AnUploadReadsBackWhatTheUpdateWrote) {
     ASSERT_EQ(update(NORMAL_UPDATE, image_file(image)).result, 0);
     const std::string path = files.path("readback.bin");
 
-    const engine_result call = call_engine(
+    const engine_call_output call = call_engine(
         {"-a", "0", "-d", "0483:df11", "--dfuse-address", "0x08000000:492000", "-U", path});
 
     ASSERT_EQ(call.result, 0) << call.err;
@@ -691,7 +690,7 @@ TEST_F(TolvekStationUpdate, VerifyFindsABlockStoredWrongAndWritesNoFlag) {
         sim::dfuse_device& device = plug(config);
         const recorded_progress progress;
 
-        const engine_result call =
+        const engine_call_output call =
             update(with_modifier(dfuse_string, "verify").c_str(), image_file(raw_image(size)));
 
         EXPECT_EQ(call.result, 74);
@@ -714,7 +713,7 @@ TEST_F(TolvekStationUpdate, VerifyReadsTheWholeImageBackBeforeTheFlag) {
     const bytes image = raw_image(size);
     const recorded_progress progress;
 
-    const engine_result call = update(VERIFIED_UPDATE, image_file(image));
+    const engine_call_output call = update(VERIFIED_UPDATE, image_file(image));
 
     ASSERT_EQ(call.result, 0) << call.err;
     EXPECT_TRUE(device.flash() == expected_flash(image, false));
@@ -763,7 +762,7 @@ TEST_F(TolvekStationUpdate, VerifyOnADeviceThatCannotUploadFailsClearly) {
         SCOPED_TRACE(row.what);
         sim::dfuse_device& device = plug_changed(row.change);
 
-        const engine_result call = update(row.dfuse_string, image_file(raw_image(492000)));
+        const engine_call_output call = update(row.dfuse_string, image_file(raw_image(492000)));
 
         EXPECT_EQ(call.result, row.status);
         EXPECT_TRUE(contains(call.err, row.message)) << call.err;
@@ -782,9 +781,9 @@ TEST_F(TolvekStationUpdate, VerifyWithATransferSizeBelowTheDevicesReadsEachChunk
     const bytes image = raw_image(size);
     const std::string path = image_file(image);
 
-    const engine_result call = call_engine({"-a", "0", "-d", "0483:df11", "-t", "1024",
-                                            "--dfuse-address", VERIFIED_UPDATE, "-D", path},
-                                           path.c_str());
+    const engine_call_output call = call_engine({"-a", "0", "-d", "0483:df11", "-t", "1024",
+                                                 "--dfuse-address", VERIFIED_UPDATE, "-D", path},
+                                                path.c_str());
 
     ASSERT_EQ(call.result, 0) << call.err;
     EXPECT_TRUE(device.flash() == expected_flash(image, false));
@@ -827,7 +826,7 @@ TEST_F(TolvekStationUpdate, VerifyFailsOnAShortReadBackAndOnAFlagStoredWrong) {
         sim::dfuse_device& device = plug_changed(row.fault);
         const recorded_progress progress;
 
-        const engine_result call = update(VERIFIED_UPDATE, image_file(raw_image(size)));
+        const engine_call_output call = update(VERIFIED_UPDATE, image_file(raw_image(size)));
 
         EXPECT_EQ(call.result, 74);
         EXPECT_TRUE(contains(call.err, row.message)) << call.err;
@@ -846,7 +845,7 @@ TEST_F(TolvekStationUpdate, SkipUnchangedThatCannotCompareErasesNoPageOfTheImage
         config.read_protected = {{FLASH_START + PAGE, 16}};
         sim::dfuse_device& device = plug(config);
 
-        const engine_result call = update(dfuse_string, image_file(raw_image(5000)));
+        const engine_call_output call = update(dfuse_string, image_file(raw_image(5000)));
 
         EXPECT_EQ(call.result, 74);
         EXPECT_TRUE(contains(call.err, "Cannot compare the memory with the image; nothing of it "
@@ -871,7 +870,7 @@ TEST_F(TolvekStationUpdate, SkipUnchangedWritesOnlyTheFlagForTheSameImage) {
     const size_t before = device.dfuse_log().size();
     const recorded_progress progress;
 
-    const engine_result call = update(SKIPPING_UPDATE, path);
+    const engine_call_output call = update(SKIPPING_UPDATE, path);
 
     ASSERT_EQ(call.result, 0) << call.err;
     EXPECT_TRUE(device.flash() == updated);
@@ -919,7 +918,7 @@ TEST_F(TolvekStationUpdate, SkipUnchangedRewritesExactlyTheChangedPages) {
                 image[(p - 1) * PAGE + 5] ^= 0x5a;
         const size_t before = device.dfuse_log().size();
 
-        const engine_result call = update(row.dfuse_string, image_file(image));
+        const engine_call_output call = update(row.dfuse_string, image_file(image));
 
         ASSERT_EQ(call.result, 0) << call.err;
         std::vector<dfuse_op> expected{dfuse_op_at(dfuse_op_kind::erase_page, FLAG_ADDRESS)};
@@ -947,7 +946,7 @@ TEST_F(TolvekStationUpdate, SkipUnchangedRewritesExactlyTheChangedPages) {
 TEST_F(TolvekStationUpdate, SkipUnchangedWithMassEraseIsAUsageError) {
     sim::dfuse_device& device = plug();
 
-    const engine_result call =
+    const engine_call_output call =
         update("0x08000000:492000:mass-erase:force:skip-unchanged", image_file(raw_image(5000)));
 
     EXPECT_EQ(call.result, 64);

@@ -2,6 +2,7 @@
 // The list mode as the application polls it: how the call ended, devices that this user may not
 // open, and what one poll asks of the TolvekStation.
 #include "engine/call_outcome.h"
+#include "engine/entry.h"
 #include "sim/unprivileged_thread.h"
 #include "support/engine_call.h"
 #include "tolvekstation_fixture.h"
@@ -37,7 +38,7 @@ std::string cannot_open_line(const char* ids, const sim::usb_device& device) {
 }
 
 // As the application's poll on a desktop without a udev rule for the device.
-engine_result call_unprivileged(const std::vector<std::string>& arguments) {
+engine_call_output call_unprivileged(const std::vector<std::string>& arguments) {
     const sim::unprivileged_thread unprivileged;
     return call_engine(arguments);
 }
@@ -48,7 +49,7 @@ TEST_F(ListOutcome, ADeniedTolvekStationListsNothingAndIsCountedAsUnopened) {
     sim::dfuse_device& device = plug();
     bus.deny_access(device);
 
-    const engine_result listed = call_unprivileged({"-d", "0483:df11", "-l"});
+    const engine_call_output listed = call_unprivileged({"-d", "0483:df11", "-l"});
 
     EXPECT_EQ(listed.result, 0);
     EXPECT_EQ(listed.out, "");
@@ -59,7 +60,7 @@ TEST_F(ListOutcome, ADeniedTolvekStationListsNothingAndIsCountedAsUnopened) {
     EXPECT_EQ(outcome.last_open_error, LIBUSB_ERROR_ACCESS);
     EXPECT_TRUE(device.control_requests().empty());
 
-    const engine_result refused = call_unprivileged({"-d", "0483:df11", "-l", "--bogus"});
+    const engine_call_output refused = call_unprivileged({"-d", "0483:df11", "-l", "--bogus"});
     EXPECT_EQ(refused.result, 64);
     EXPECT_EQ(last_engine_call_outcome().unopened_devices, 0u) << "each call starts afresh";
     EXPECT_EQ(last_engine_call_outcome().last_open_error, 0);
@@ -88,7 +89,8 @@ TEST_F(ListOutcome, OnlyAListThatRanToItsEndReturnsACount) {
         EXPECT_EQ(call_engine(row.arguments).result, row.result);
         EXPECT_EQ(last_engine_call_outcome().result_is_count, row.result_is_count);
         EXPECT_EQ(last_engine_call_outcome().unopened_devices, 0u);
-        match_vendor = match_product = match_vendor_dfu = match_product_dfu = -1;
+        engine_context& ctx = default_engine_context();
+        ctx.match_vendor = ctx.match_product = ctx.match_vendor_dfu = ctx.match_product_dfu = -1;
     }
 }
 
@@ -102,7 +104,7 @@ TEST_F(ListOutcome, EachDeniedDeviceCountsOnceAndOnlyWhenItMatches) {
     bus.deny_access(tolvekstation);
     bus.deny_access(two_interfaces);
 
-    const engine_result listed = call_unprivileged({"-l"});
+    const engine_call_output listed = call_unprivileged({"-l"});
 
     EXPECT_EQ(listed.result, 3) << "the third device's alternate settings";
     const std::string denied_tolvekstation = cannot_open_line("0483:df11", tolvekstation);
@@ -113,7 +115,7 @@ TEST_F(ListOutcome, EachDeniedDeviceCountsOnceAndOnlyWhenItMatches) {
     EXPECT_EQ(last_engine_call_outcome().unopened_devices, 2u);
     EXPECT_EQ(last_engine_call_outcome().last_open_error, LIBUSB_ERROR_ACCESS);
 
-    const engine_result unmatched =
+    const engine_call_output unmatched =
         call_unprivileged({"-d", "0483:df11,0483:df11", "-p", "1-6", "-l"});
     EXPECT_EQ(unmatched.result, 3);
     EXPECT_EQ(unmatched.err, "");
@@ -133,7 +135,7 @@ std::map<uint16_t, int> string_requests(const sim::usb_device& device) {
 TEST_F(ListOutcome, OnePollAsksForTheLanguagesAndTheSerialOnceAndEachNameOnce) {
     const sim::dfuse_device& device = plug();
 
-    const engine_result listed = call_engine({"-d", "0483:df11", "-l"});
+    const engine_call_output listed = call_engine({"-d", "0483:df11", "-l"});
 
     EXPECT_EQ(listed.result, 3);
     const std::map<uint16_t, int> expected = {
@@ -176,7 +178,7 @@ TEST(ListStrings, AKeptReplyReportsItsFaultForEveryAlternateSetting) {
         sim::bus bus;
         const sim::usb_device& device = bus.plug<sim::usb_device>("1-1", config);
 
-        const engine_result listed = call_engine({"-l"});
+        const engine_call_output listed = call_engine({"-l"});
 
         EXPECT_EQ(listed.result, 3);
         EXPECT_EQ(listed.err, row.err_per_alt + row.err_per_alt + row.err_per_alt);

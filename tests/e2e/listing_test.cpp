@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Probing and list mode against simulated devices on a simulated bus, through the real libusb.
-#include "core/settings.h"
+#include "engine/engine_context.h"
 #include "sim/bus.h"
 #include "sim/dfu_device.h"
 #include "support/capture.h"
 #include "support/engine_call.h"
 #include "usb/probe.h"
+#include "usb/probe_context.h"
 
 #include <gtest/gtest.h>
 
@@ -68,12 +69,12 @@ class Listing : public ::testing::Test {
 };
 
 TEST_F(Listing, EmptyBusListsNothing) {
-    const engine_result listed = call_engine({"-l"});
+    const engine_call_output listed = call_engine({"-l"});
     EXPECT_EQ(listed.result, 0);
     EXPECT_EQ(listed.out, "");
     EXPECT_EQ(listed.err, "");
 
-    const engine_result waiting = call_engine({"-l", "-w"});
+    const engine_call_output waiting = call_engine({"-l", "-w"});
     EXPECT_EQ(waiting.result, 0);
     EXPECT_EQ(waiting.out, "Waiting for device, exit with ctrl-C\n");
 }
@@ -81,7 +82,7 @@ TEST_F(Listing, EmptyBusListsNothing) {
 TEST_F(Listing, DfuseDeviceShowsEveryAlternateSettingWithItsName) {
     bus.plug<sim::dfu_device>("1-1", dfuse_device());
 
-    const engine_result listed = call_engine({"-l"});
+    const engine_call_output listed = call_engine({"-l"});
 
     EXPECT_EQ(listed.result, 4);
     std::string expected;
@@ -96,7 +97,7 @@ TEST_F(Listing, MatchSettingsPersistFromCallToCall) {
     bus.plug<sim::dfu_device>("1-1", dfuse_device());
 
     EXPECT_EQ(call_engine({"-l", "-q"}).result, 4);
-    const engine_result after_quiet = call_engine({"-l"});
+    const engine_call_output after_quiet = call_engine({"-l"});
     EXPECT_EQ(after_quiet.result, 4);
     EXPECT_EQ(after_quiet.out, "") << "quiet is never cleared";
 
@@ -107,7 +108,7 @@ TEST_F(Listing, MatchSettingsPersistFromCallToCall) {
     EXPECT_EQ(call_engine({"-l"}).result, 0) << "the IDs stay too";
     EXPECT_EQ(call_engine({"-d", "1234:5678", "-l"}).result, 1)
         << "a later -d replaces all four IDs, the DFU-mode ones with any";
-    EXPECT_EQ(match_vendor_dfu, -1);
+    EXPECT_EQ(default_engine_context().match_vendor_dfu, -1);
 }
 
 TEST_F(Listing, RuntimeAndDfuModeInterfacesMatchTheirOwnIdsAndSerials) {
@@ -137,14 +138,14 @@ TEST_F(Listing, RuntimeAndDfuModeInterfacesMatchTheirOwnIdsAndSerials) {
     for (const case_row& row : cases) {
         std::vector<std::string> arguments = row.options;
         arguments.push_back("-l");
-        const engine_result listed = call_engine(arguments);
+        const engine_call_output listed = call_engine(arguments);
         EXPECT_EQ(listed.result, row.count) << ::testing::PrintToString(row.options);
-        match_serial.reset();
-        match_serial_dfu.reset();
+        default_engine_context().match_serial.reset();
+        default_engine_context().match_serial_dfu.reset();
     }
 
     // libusb decides the order of the devices.
-    const engine_result both = call_engine({"-d", "1234:5678", "-l"});
+    const engine_call_output both = call_engine({"-d", "1234:5678", "-l"});
     const std::string runtime_line =
         found_line("Runtime", "1234:5678", "0200", 2, "1-1", 0, "UNKNOWN", "RT1");
     const std::string dfu_line =
@@ -161,13 +162,14 @@ TEST_F(Listing, PathAndDeviceNumberFilter) {
     bus.plug<sim::dfu_device>("1-1", first);
     const sim::usb_device& behind_hub = bus.plug<sim::dfu_device>("1-4", second);
 
-    const engine_result by_path = call_engine({"-p", "1-4", "-l"});
+    const engine_call_output by_path = call_engine({"-p", "1-4", "-l"});
     EXPECT_EQ(by_path.result, 1);
     EXPECT_NE(by_path.out.find("path=\"1-4\""), std::string::npos) << by_path.out;
     EXPECT_NE(by_path.out.find("serial=\"B\""), std::string::npos) << by_path.out;
 
-    match_path = std::nullopt;
-    const engine_result by_devnum = call_engine({"-n", std::to_string(behind_hub.address()), "-l"});
+    default_engine_context().match_path = std::nullopt;
+    const engine_call_output by_devnum =
+        call_engine({"-n", std::to_string(behind_hub.address()), "-l"});
     EXPECT_EQ(by_devnum.result, 1);
     EXPECT_NE(by_devnum.out.find("serial=\"B\""), std::string::npos) << by_devnum.out;
 
@@ -188,7 +190,7 @@ TEST_F(Listing, ADeviceBeyondEightPortsHasNoPath) {
 
     // Twice: whichever order libusb lists them in, a path left from an earlier device would show.
     for (int call = 0; call < 2; ++call) {
-        const engine_result listed = call_engine({"-l"});
+        const engine_call_output listed = call_engine({"-l"});
 
         EXPECT_EQ(listed.result, 2);
         EXPECT_NE(listed.out.find("path=\"1-1.1.1.1.1.1.1.1\", alt=0, name=\"UNKNOWN\", "
@@ -212,8 +214,9 @@ struct probe_outcome {
     std::string out, err;
 };
 
-// Probes a bus holding the given devices, directly, so that tests can look at the records.
-probe_outcome probe_devices_on(const std::vector<sim::device_config>& devices,
+// Probes a bus holding the given devices, directly, with the match settings of `ctx`, so that
+// tests can look at the records.
+probe_outcome probe_devices_on(probe_context& ctx, const std::vector<sim::device_config>& devices,
                                const std::vector<sim::fault>& faults = {}) {
     sim::bus bus;
     int port = 1;
@@ -222,21 +225,27 @@ probe_outcome probe_devices_on(const std::vector<sim::device_config>& devices,
         for (const sim::fault& f : faults)
             device.inject(f);
     }
-    libusb_context* context = nullptr;
-    EXPECT_EQ(libusb_init(&context), 0);
+    EXPECT_EQ(libusb_init(&ctx.usb), 0);
     probe_outcome outcome;
     {
         const output_capture capture;
-        probe_devices(context);
+        probe_devices(ctx);
         outcome.out = capture.stdout_text();
         outcome.err = capture.stderr_text();
     }
-    for (const dfu_interface* r = dfu_root.get(); r; r = r->next_interface.get())
+    for (const dfu_interface* r = ctx.dfu_root.get(); r; r = r->next_interface.get())
         outcome.records.push_back({r->func_descriptor, r->mode_flags, r->alt_name, r->serial_name});
-    disconnect_devices();
-    libusb_exit(context);
+    disconnect_devices(ctx);
+    libusb_exit(ctx.usb);
+    ctx.usb = nullptr;
     EXPECT_EQ(bus.handler_failures(), std::vector<std::string>());
     return outcome;
+}
+
+probe_outcome probe_devices_on(const std::vector<sim::device_config>& devices,
+                               const std::vector<sim::fault>& faults = {}) {
+    probe_context ctx;
+    return probe_devices_on(ctx, devices, faults);
 }
 
 TEST(Probing, ShortAndLongFunctionalDescriptorsAreJudgedByTheirLength) {
@@ -457,10 +466,11 @@ TEST(Probing, MalformedStringsFallBackWithTheirMessages) {
 TEST(Probing, StalledStringsAndAMissingSerialReadUnknown) {
     sim::device_config config = dfu_mode_device(sim::dfu_functional_descriptor({}));
     config.serial_number = std::nullopt;
-    match_serial_dfu = "UNKNOWN";
+    probe_context ctx;
+    ctx.match_serial_dfu = "UNKNOWN";
 
     const probe_outcome probed = probe_devices_on(
-        {config}, {{{0x80, 6, 0x0304}, sim::fault_effect::stall, 0, std::nullopt}});
+        ctx, {config}, {{{0x80, 6, 0x0304}, sim::fault_effect::stall, 0, std::nullopt}});
 
     ASSERT_EQ(probed.records.size(), 1u);
     EXPECT_EQ(probed.records[0].alt_name, "UNKNOWN");

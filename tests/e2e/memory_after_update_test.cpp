@@ -170,7 +170,7 @@ class MemoryAfterUpdate : public tolvekstation_fixture,
         char dfuse_string[64];
         std::snprintf(dfuse_string, sizeof dfuse_string, "0x%08x%s", address, modifiers);
 
-        const engine_result call =
+        const engine_call_output call =
             call_engine({"-a", "0", "-d", "0483:df11", "--dfuse-address", dfuse_string, "-D", path},
                         path.c_str());
 

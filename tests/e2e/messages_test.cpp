@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The message sink: what an engine call writes reaches it piece by piece, with the stream it went
 // to, and still reaches that stream.
-#include "core/messages.h"
+#include "core/context.h"
+#include "engine/entry.h"
 #include "sim/bus.h"
 #include "sim/dfuse_device.h"
 #include "support/engine_call.h"
@@ -57,7 +58,7 @@ TEST_F(EngineMessages, ASinkSeesEachPieceWithItsStreamAndTheStreamsStillGetIt) {
     const std::string found = "Found DFU: [0483:df11] ver=2200, devnum=2, cfg=1, intf=0, ";
     message_recorder recorder;
 
-    const engine_result refused = call_engine({"-l", "-t", "-1"});
+    const engine_call_output refused = call_engine({"-l", "-t", "-1"});
     const std::vector<message> of_refused = recorder.take();
     ASSERT_EQ(of_refused.size(), 1u);
     EXPECT_EQ(of_refused[0].stream, engine_stream::err);
@@ -65,14 +66,14 @@ TEST_F(EngineMessages, ASinkSeesEachPieceWithItsStreamAndTheStreamsStillGetIt) {
     EXPECT_EQ(refused.err, refusal);
     EXPECT_EQ(refused.out, "");
 
-    const engine_result unknown = call_engine({"-l", "--frobnicate"});
+    const engine_call_output unknown = call_engine({"-l", "--frobnicate"});
     const std::vector<message> of_unknown = recorder.take();
     ASSERT_EQ(of_unknown.size(), 2u) << "the diagnostic, then the usage text";
     EXPECT_EQ(of_unknown[0].stream, engine_stream::err);
     EXPECT_EQ(of_unknown[0].text, "zimflash: unrecognized option '--frobnicate'\n");
     EXPECT_EQ(joined(of_unknown, engine_stream::err), unknown.err);
 
-    const engine_result listed = call_engine({"-d", "0483:df11", "-l"});
+    const engine_call_output listed = call_engine({"-d", "0483:df11", "-l"});
     const std::vector<message> of_listing = recorder.take();
     ASSERT_EQ(of_listing.size(), 3u);
     for (const message& line : of_listing) {
@@ -87,7 +88,7 @@ TEST_F(EngineMessages, ASinkSeesEachPieceWithItsStreamAndTheStreamsStillGetIt) {
 TEST_F(EngineMessages, LongTextsAndBothStreamsArriveWhole) {
     message_recorder recorder;
 
-    const engine_result result = call_engine({"-v", "-d", "0483:df11"});
+    const engine_call_output result = call_engine({"-v", "-d", "0483:df11"});
 
     const std::vector<message> messages = recorder.take();
     EXPECT_EQ(messages.front().stream, engine_stream::out);
@@ -101,11 +102,11 @@ TEST_F(EngineMessages, AReplacedOrRemovedSinkHearsNothingMore) {
     message_recorder first;
     {
         message_recorder second;
-        const engine_result version = call_engine({"-V"});
+        const engine_call_output version = call_engine({"-V"});
         EXPECT_TRUE(first.take().empty());
         EXPECT_EQ(joined(second.take(), engine_stream::out), version.out);
     }
-    const engine_result version = call_engine({"-V"});
+    const engine_call_output version = call_engine({"-V"});
     EXPECT_TRUE(first.take().empty());
     EXPECT_NE(version.out, "") << "the stream still gets the text";
 }

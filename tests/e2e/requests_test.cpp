@@ -7,6 +7,7 @@
 #include "support/capture.h"
 #include "support/fake_clock.h"
 #include "usb/probe.h"
+#include "usb/probe_context.h"
 #include "usb/quirks.h"
 
 #include <gtest/gtest.h>
@@ -22,30 +23,30 @@ namespace {
 class Requests : public ::testing::Test {
   protected:
     sim::bus bus;
-    fake_clock clock;
-    libusb_context* context = nullptr;
+    probe_context ctx;
+    fake_clock clock{ctx};
     sim::dfu_device* device = nullptr;
 
     dfu_interface& open(const sim::dfu_config& config) {
         device = &bus.plug<sim::dfu_device>("1-" + std::to_string(++port), config);
         // Far more than a test here sends: a host looping for ever fails fast, saying why.
         device->set_request_limit(1000);
-        EXPECT_EQ(libusb_init(&context), 0);
-        probe_devices(context);
-        EXPECT_TRUE(dfu_root);
+        EXPECT_EQ(libusb_init(&ctx.usb), 0);
+        probe_devices(ctx);
+        EXPECT_TRUE(ctx.dfu_root);
         libusb_device_handle* handle = nullptr;
-        EXPECT_EQ(libusb_open(dfu_root->device.get(), &handle), 0);
-        dfu_root->handle.reset(handle);
+        EXPECT_EQ(libusb_open(ctx.dfu_root->device.get(), &handle), 0);
+        ctx.dfu_root->handle.reset(handle);
         EXPECT_EQ(libusb_claim_interface(handle, 0), 0);
-        return *dfu_root;
+        return *ctx.dfu_root;
     }
 
     // Lets a table-driven test open the next device.
     void close() {
-        disconnect_devices();
-        if (context)
-            libusb_exit(context);
-        context = nullptr;
+        disconnect_devices(ctx);
+        if (ctx.usb)
+            libusb_exit(ctx.usb);
+        ctx.usb = nullptr;
         if (device)
             bus.unplug(*device);
         device = nullptr;
@@ -136,7 +137,7 @@ TEST_F(Requests, RequestsCarryTheirFieldsOnTheWire) {
 
 TEST_F(Requests, AbortToIdleReturnsAtOnceFromAnIdleDevice) {
     dfu_interface& record = open({});
-    EXPECT_EQ(dfu_abort_to_idle(record), 6);
+    EXPECT_EQ(dfu_abort_to_idle(ctx, record), 6);
     EXPECT_TRUE(clock.sleeps().empty());
 }
 
@@ -157,10 +158,10 @@ TEST_F(Requests, AbortToIdleEndsTheCallWhenTheDeviceStaysOut) {
         device->inject(row.fault);
         const output_capture capture;
         try {
-            dfu_abort_to_idle(record);
+            dfu_abort_to_idle(ctx, record);
             ADD_FAILURE() << "returned";
         } catch (const engine_exit& exit) {
-            EXPECT_EQ(exit.status, 1);
+            EXPECT_EQ(exit.result.status, 1);
         }
         EXPECT_EQ(capture.stderr_text(), row.message);
         close();

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Whole engine calls against simulated DFU 1.1 devices: choosing and opening the device, the
 // run-time detach, the status loop, the transfer size, plain download and upload, and failures.
-#include "core/settings.h"
+#include "engine/engine_context.h"
 #include "sim/bus.h"
 #include "sim/dfu_device.h"
 #include "support/engine_call.h"
@@ -85,7 +85,8 @@ class RunSequence : public ::testing::Test {
         if (current_)
             bus.unplug(*current_);
         current_ = &bus.plug<sim::dfu_device>("1-" + std::to_string(++port_), config);
-        match_vendor = match_product = match_vendor_dfu = match_product_dfu = -1;
+        engine_context& ctx = default_engine_context();
+        ctx.match_vendor = ctx.match_product = ctx.match_vendor_dfu = ctx.match_product_dfu = -1;
         return *current_;
     }
 
@@ -123,7 +124,7 @@ TEST_F(RunSequence, DownloadLeavesExactlyThePayloadInMemory) {
         SCOPED_TRACE(row.what);
         sim::dfu_device& device = fresh_device(plain_device());
 
-        const engine_result call = call_engine({"-D", firmware(row.file)});
+        const engine_call_output call = call_engine({"-D", firmware(row.file)});
 
         EXPECT_EQ(call.result, 0) << call.err;
         EXPECT_EQ(device.memory(), row.sent);
@@ -138,7 +139,7 @@ TEST_F(RunSequence, AFileGivenToTheEntryIsTheOneDownloaded) {
     const std::string other = files.path("other.bin");
     write_file(other, raw_image(300));
 
-    const engine_result call = call_engine({"-l", "-D", other}, given.c_str());
+    const engine_call_output call = call_engine({"-l", "-D", other}, given.c_str());
 
     EXPECT_EQ(call.result, 0) << call.err;
     EXPECT_EQ(call.out.rfind("File: " + given + "\n", 0), 0u) << call.out;
@@ -152,7 +153,7 @@ TEST_F(RunSequence, AnUploadGoesToItsOwnFileEvenWithAFileGivenToTheEntry) {
     const std::string given = firmware(raw_image(700));
     const std::string upload = files.path("upload.bin");
 
-    const engine_result call = call_engine({"-U", upload}, given.c_str());
+    const engine_call_output call = call_engine({"-U", upload}, given.c_str());
 
     EXPECT_EQ(call.result, 0) << call.err;
     EXPECT_EQ(read_file_bytes(upload), raw_image(100));
@@ -164,7 +165,7 @@ TEST_F(RunSequence, BlocksAreNumberedAndTheLastOneIsEmpty) {
     config.transfer_size = 2048;
     sim::dfu_device& device = bus.plug<sim::dfu_device>("1-1", config);
 
-    const engine_result call = call_engine({"-D", firmware(raw_image(5000))});
+    const engine_call_output call = call_engine({"-D", firmware(raw_image(5000))});
 
     ASSERT_EQ(call.result, 0) << call.err;
     const std::vector<block> expected = {{0, 2048}, {1, 2048}, {2, 904}, {3, 0}};
@@ -174,7 +175,7 @@ TEST_F(RunSequence, BlocksAreNumberedAndTheLastOneIsEmpty) {
 TEST_F(RunSequence, AnEmptyPayloadSendsOnlyTheZeroLengthBlock) {
     sim::dfu_device& device = bus.plug<sim::dfu_device>("1-1", plain_device());
 
-    const engine_result call =
+    const engine_call_output call =
         call_engine({"-D", firmware(with_suffix({}, {0xffff, 0xffff, 0xffff, 0x0100}))});
 
     // A standard device in dfuIDLE refuses a download that ends before it began.
@@ -189,7 +190,7 @@ TEST_F(RunSequence, PollTimeoutsAreWaitedOnlyWhileTheDeviceIsBusy) {
     config.busy_polls_per_block = 2;
     bus.plug<sim::dfu_device>("1-1", config);
 
-    const engine_result call = call_engine({"-D", firmware(raw_image(2048)), "-vv"});
+    const engine_call_output call = call_engine({"-D", firmware(raw_image(2048)), "-vv"});
 
     ASSERT_EQ(call.result, 0) << call.err;
     EXPECT_TRUE(contains(call.err, "Poll timeout 74565 ms\n")) << call.err;
@@ -212,7 +213,7 @@ TEST_F(RunSequence, ABusyDeviceWithoutAPollTimeoutIsPacedAllTheSame) {
     config.busy_polls_per_block = 3;
     sim::dfu_device& device = bus.plug<sim::dfu_device>("1-1", config);
 
-    const engine_result call = call_engine({"-D", firmware(raw_image(2048))});
+    const engine_call_output call = call_engine({"-D", firmware(raw_image(2048))});
 
     ASSERT_EQ(call.result, 0) << call.err;
     const std::vector<uint32_t> sleeps = clock.sleeps();
@@ -225,7 +226,7 @@ TEST_F(RunSequence, ManifestationWithResetCountsAsSuccess) {
     config.attributes = sim::dfu_can_download; // not manifestation tolerant
     bus.plug<sim::dfu_device>("1-1", config);
 
-    const engine_result call = call_engine({"-D", firmware(raw_image(100))});
+    const engine_call_output call = call_engine({"-D", firmware(raw_image(100))});
 
     EXPECT_EQ(call.result, 0) << call.err;
     EXPECT_TRUE(contains(call.out, "DFU state(8) = dfuMANIFEST-WAIT-RESET, status(0) = No error "
@@ -240,7 +241,7 @@ TEST_F(RunSequence, ManifestationEndingInErrorIsAFailure) {
     // which comes back short and so reads as dfuERROR.
     device.inject({sim::dfu_getstatus, sim::fault_effect::short_reply, 3, 1, 2});
 
-    const engine_result call = call_engine({"-D", firmware(raw_image(100))});
+    const engine_call_output call = call_engine({"-D", firmware(raw_image(100))});
 
     EXPECT_EQ(call.result, 74);
     EXPECT_TRUE(contains(call.out, "DFU state(10) = dfuERROR, status(14) = "));
@@ -273,7 +274,7 @@ TEST_F(RunSequence, ARejectionWhileWaitingForTheResetIsAFailure) {
     config.attributes = sim::dfu_can_download; // not manifestation tolerant
     rejecting_in_wait_reset& device = bus.plug<rejecting_in_wait_reset>("1-1", config);
 
-    const engine_result call = call_engine({"-D", firmware(raw_image(100))});
+    const engine_call_output call = call_engine({"-D", firmware(raw_image(100))});
 
     EXPECT_EQ(call.result, 74);
     EXPECT_TRUE(contains(call.out, "DFU state(8) = dfuMANIFEST-WAIT-RESET, status(7) = "
@@ -293,14 +294,14 @@ TEST_F(RunSequence, UploadWritesTheMemoryToANewFileAndRefusesAnExistingOne) {
     bus.plug<sim::dfu_device>("1-1", config);
     const std::string path = files.path("upload.bin");
 
-    const engine_result call = call_engine({"-U", path, "-Z", "5000"});
+    const engine_call_output call = call_engine({"-U", path, "-Z", "5000"});
 
     EXPECT_EQ(call.result, 0) << call.err;
     EXPECT_EQ(read_file_bytes(path), raw_image(5000));
     EXPECT_TRUE(contains(call.out, "Received a total of 5000 bytes\n"));
     EXPECT_EQ(call.err, "");
 
-    const engine_result again = call_engine({"-U", path});
+    const engine_call_output again = call_engine({"-U", path});
     EXPECT_EQ(again.result, 73);
     EXPECT_EQ(again.err, "File exists: Cannot open file " + path + " for writing\n");
     EXPECT_EQ(read_file_bytes(path), raw_image(5000));
@@ -313,7 +314,7 @@ TEST_F(RunSequence, UploadBlocksAreNumberedAndTheShortOneIsTheLast) {
     sim::dfu_device& device = bus.plug<sim::dfu_device>("1-1", config);
     const std::string path = files.path("upload.bin");
 
-    const engine_result call = call_engine({"-U", path});
+    const engine_call_output call = call_engine({"-U", path});
 
     EXPECT_EQ(call.result, 0) << call.err;
     EXPECT_EQ(read_file_bytes(path), raw_image(2500));
@@ -327,7 +328,7 @@ TEST_F(RunSequence, UploadOfAnExactMultipleEndsOnTheEmptyBlock) {
     bus.plug<sim::dfu_device>("1-1", config);
     const std::string path = files.path("upload.bin");
 
-    const engine_result call = call_engine({"-U", path, "-Z", "4096"});
+    const engine_call_output call = call_engine({"-U", path, "-Z", "4096"});
 
     EXPECT_EQ(call.result, 0);
     EXPECT_EQ(read_file_bytes(path), raw_image(2048));
@@ -347,7 +348,7 @@ TEST_F(RunSequence, AnUploadStopsBeforeItsBlockNumberWraps) {
     sim::dfu_device& device = bus.plug<sim::dfu_device>("1-1", config);
     const std::string path = files.path("upload.bin");
 
-    const engine_result call = call_engine({"-U", path});
+    const engine_call_output call = call_engine({"-U", path});
 
     EXPECT_EQ(call.result, 74);
     EXPECT_TRUE(contains(call.err, "Upload stopped after block 65535: the device has not ended "
@@ -366,7 +367,7 @@ TEST_F(RunSequence, RuntimeDeviceIsDetachedFoundAgainAndWritten) {
         sim::dfu_device& device = fresh_device(config);
         const bytes payload = raw_image(1500);
 
-        const engine_result call = call_engine({"-d", "1209:7001", "-D", firmware(payload)});
+        const engine_call_output call = call_engine({"-d", "1209:7001", "-D", firmware(payload)});
 
         EXPECT_EQ(call.result, 0) << call.err;
         EXPECT_EQ(device.memory(), payload);
@@ -375,8 +376,9 @@ TEST_F(RunSequence, RuntimeDeviceIsDetachedFoundAgainAndWritten) {
         EXPECT_TRUE(contains(call.out, "Opening DFU USB Device...\n"));
         const std::vector<uint32_t> sleeps = clock.sleeps();
         EXPECT_NE(std::find(sleeps.begin(), sleeps.end(), 5000u), sleeps.end()) << "detach delay";
-        EXPECT_EQ(match_vendor, 0x10000) << "no run-time interface matches any more";
-        EXPECT_EQ(match_product, 0x10000);
+        EXPECT_EQ(default_engine_context().match_vendor, 0x10000)
+            << "no run-time interface matches any more";
+        EXPECT_EQ(default_engine_context().match_product, 0x10000);
     }
 }
 
@@ -404,7 +406,7 @@ TEST_F(RunSequence, ARuntimeInterfaceInADfuStateIsClearedReleasedAndClaimedAgain
     runtime_interface_in_dfu_state& device =
         bus.plug<runtime_interface_in_dfu_state>("1-1", config);
 
-    const engine_result call = call_engine({"-D", firmware(raw_image(100))});
+    const engine_call_output call = call_engine({"-D", firmware(raw_image(100))});
 
     EXPECT_EQ(call.result, 0) << call.err;
     EXPECT_TRUE(contains(call.out, "Claiming USB DFU (Run-Time) Interface...\n")) << call.out;
@@ -433,7 +435,7 @@ TEST_F(RunSequence, ARuntimeInterfaceInADfuStateIsClearedReleasedAndClaimedAgain
 TEST_F(RunSequence, DetachModeEndsAfterTheDetach) {
     sim::dfu_device& device = bus.plug<sim::dfu_device>("1-1", runtime_device());
 
-    const engine_result call = call_engine({"-e", "-E", "0"});
+    const engine_call_output call = call_engine({"-e", "-E", "0"});
 
     EXPECT_EQ(call.result, 0) << call.err;
     EXPECT_TRUE(device.in_dfu_mode());
@@ -443,7 +445,7 @@ TEST_F(RunSequence, DetachModeEndsAfterTheDetach) {
 TEST_F(RunSequence, DetachModeOnADfuModeDeviceSucceedsEvenWhenTheDetachFails) {
     bus.plug<sim::dfu_device>("1-1", plain_device());
 
-    const engine_result call = call_engine({"-e"});
+    const engine_call_output call = call_engine({"-e"});
 
     EXPECT_EQ(call.result, 0);
     EXPECT_EQ(call.err, "can't detach\n");
@@ -452,7 +454,7 @@ TEST_F(RunSequence, DetachModeOnADfuModeDeviceSucceedsEvenWhenTheDetachFails) {
 TEST_F(RunSequence, ResetAtTheEndAfterADownload) {
     sim::dfu_device& device = bus.plug<sim::dfu_device>("1-1", plain_device());
 
-    const engine_result call = call_engine({"-D", firmware(raw_image(100)), "-R"});
+    const engine_call_output call = call_engine({"-D", firmware(raw_image(100)), "-R"});
 
     EXPECT_EQ(call.result, 0) << call.err;
     EXPECT_TRUE(contains(call.out, "Resetting USB to switch back to Run-Time mode\n"));
@@ -462,7 +464,7 @@ TEST_F(RunSequence, ResetAtTheEndAfterADownload) {
 TEST_F(RunSequence, WaitsForADeviceThatArrivesLater) {
     clock.after_sleeps(3, [this] { bus.plug<sim::dfu_device>("1-1", plain_device()); });
 
-    const engine_result call = call_engine({"-w", "-D", firmware(raw_image(100))});
+    const engine_call_output call = call_engine({"-w", "-D", firmware(raw_image(100))});
 
     EXPECT_EQ(call.result, 0) << call.err;
     EXPECT_TRUE(contains(call.out, "Waiting for device, exit with ctrl-C\n"));
@@ -471,7 +473,7 @@ TEST_F(RunSequence, WaitsForADeviceThatArrivesLater) {
 }
 
 TEST_F(RunSequence, NoDeviceWithoutWaiting) {
-    const engine_result call = call_engine({"-D", firmware(raw_image(100))});
+    const engine_call_output call = call_engine({"-D", firmware(raw_image(100))});
 
     EXPECT_EQ(call.result, 74);
     EXPECT_TRUE(contains(call.err, "No DFU capable USB device available\n")) << call.err;
@@ -482,7 +484,7 @@ TEST_F(RunSequence, SeveralAlternateSettingsAreSeveralDevices) {
     config.alternate_names = {"one", "two"};
     bus.plug<sim::dfu_device>("1-1", config);
 
-    const engine_result call = call_engine({"-D", firmware(raw_image(100))});
+    const engine_call_output call = call_engine({"-D", firmware(raw_image(100))});
     EXPECT_EQ(call.result, 74);
     EXPECT_TRUE(contains(call.err,
                          "More than one DFU capable USB device found! Try `--list' and "
@@ -510,7 +512,7 @@ TEST_F(RunSequence, UnfinishedTransfersAndErrorsAreClearedFirst) {
         config.initial_status = row.status;
         sim::dfu_device& device = fresh_device(config);
 
-        const engine_result call = call_engine({"-D", firmware(raw_image(100))});
+        const engine_call_output call = call_engine({"-D", firmware(raw_image(100))});
 
         EXPECT_EQ(call.result, 0) << call.err;
         EXPECT_TRUE(contains(call.out, row.line)) << call.out;
@@ -544,7 +546,7 @@ TEST_F(RunSequence, TransferSizeFromDeviceOptionOrPacketSize) {
         std::vector<std::string> arguments = row.options;
         arguments.insert(arguments.end(), {"-D", firmware(raw_image(3000))});
 
-        const engine_result call = call_engine(arguments);
+        const engine_call_output call = call_engine(arguments);
 
         EXPECT_EQ(call.result, row.result) << call.err;
         EXPECT_TRUE(contains(call.out, row.line)) << call.out;
@@ -592,7 +594,7 @@ TEST_F(RunSequence, AFileForAnotherDeviceIsRefusedBeforeAnythingIsWritten) {
         const bytes file =
             with_suffix(raw_image(100), {0, row.file_product, row.file_vendor, 0x0100});
 
-        const engine_result call = call_engine({"-d", row.device_ids, "-D", firmware(file)});
+        const engine_call_output call = call_engine({"-d", row.device_ids, "-D", firmware(file)});
 
         EXPECT_EQ(call.result, 64);
         EXPECT_TRUE(contains(call.err, row.message)) << call.err;
@@ -604,7 +606,7 @@ TEST_F(RunSequence, AFileForTheRunTimeDeviceIsWrittenAfterTheDetach) {
     sim::dfu_device& device = bus.plug<sim::dfu_device>("1-1", runtime_device());
     const bytes payload = raw_image(1500);
 
-    const engine_result call =
+    const engine_call_output call =
         call_engine({"-d", "1209:7001", "-D",
                      firmware(with_suffix(payload, {0x0200, 0x7001, 0x1209, 0x0100}))});
 
@@ -630,7 +632,7 @@ TEST_P(TransferFaults, ReportReleaseAndLeaveTheEngineUsable) {
     sim::dfu_device& device = bus.plug<sim::dfu_device>("1-1", plain_device());
     device.inject(GetParam().fault);
 
-    const engine_result call = call_engine({"-D", firmware(raw_image(5000))});
+    const engine_call_output call = call_engine({"-D", firmware(raw_image(5000))});
 
     EXPECT_EQ(call.result, GetParam().result);
     EXPECT_TRUE(contains(call.err + call.out, GetParam().message)) << call.out << call.err;
@@ -677,7 +679,7 @@ TEST_F(RunSequence, AFailedBlockStopsTheDownload) {
     config.failing_block = 1;
     sim::dfu_device& device = bus.plug<sim::dfu_device>("1-1", config);
 
-    const engine_result call = call_engine({"-D", firmware(raw_image(5000))});
+    const engine_call_output call = call_engine({"-D", firmware(raw_image(5000))});
 
     EXPECT_EQ(call.result, 74);
     EXPECT_TRUE(contains(call.out, " failed!\nDFU state(10) = dfuERROR, status(3) = Device is "
@@ -715,7 +717,7 @@ TEST_F(RunSequence, ADeviceThatStaysBusyIsGivenUpOn) {
         fresh_device(config);
         const size_t earlier_sleeps = clock.sleeps().size();
 
-        const engine_result call = call_engine({"-D", firmware(raw_image(100))});
+        const engine_call_output call = call_engine({"-D", firmware(raw_image(100))});
 
         EXPECT_EQ(call.result, 74);
         EXPECT_TRUE(contains(call.err, row.message)) << call.err;
@@ -740,7 +742,7 @@ TEST_F(RunSequence, ADeviceThatNeverSettlesIsGivenUpOn) {
     config.error_sticks = true;
     sim::dfu_device& device = bus.plug<sim::dfu_device>("1-1", config);
 
-    const engine_result call = call_engine({"-D", firmware(raw_image(100))});
+    const engine_call_output call = call_engine({"-D", firmware(raw_image(100))});
 
     EXPECT_EQ(call.result, 76);
     EXPECT_TRUE(contains(call.err, "Device is still in state dfuERROR after 10 attempts to reset "
@@ -761,7 +763,7 @@ TEST_F(RunSequence, ABadStatusInDfuIdleIsCleared) {
     config.initial_status = dfu_status::err_write;
     bus.plug<sim::dfu_device>("1-1", config);
 
-    const engine_result call = call_engine({"-D", firmware(raw_image(100))});
+    const engine_call_output call = call_engine({"-D", firmware(raw_image(100))});
 
     // A standard device refuses DFU_CLRSTATUS outside dfuERROR.
     EXPECT_EQ(call.result, 74);

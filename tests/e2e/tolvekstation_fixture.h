@@ -2,7 +2,7 @@
 #pragma once
 
 // What the engine-call tests against the simulated TolvekStation PRO boot loader share.
-#include "core/settings.h"
+#include "engine/engine_context.h"
 #include "sim/bus.h"
 #include "sim/dfuse_device.h"
 #include "support/firmware_bytes.h"
@@ -60,17 +60,18 @@ inline bool memory_untouched(const sim::dfuse_device& device) {
     return std::none_of(log.begin(), log.end(), changes_memory);
 }
 
-// A bus with one TolvekStation at a time and the engine's persistent match settings cleared, so
-// each test starts as a fresh process would.
+// A bus with one TolvekStation at a time and the default context's persistent match settings
+// cleared, so each test starts as a fresh process would.
 class tolvekstation_fixture : public ::testing::Test {
   protected:
     sim::bus bus;
     temporary_directory files;
 
     void SetUp() override {
-        match_vendor = match_product = match_vendor_dfu = match_product_dfu = -1;
-        match_iface_alt_index = -1;
-        match_iface_alt_name.reset();
+        engine_context& ctx = default_engine_context();
+        ctx.match_vendor = ctx.match_product = ctx.match_vendor_dfu = ctx.match_product_dfu = -1;
+        ctx.match_iface_alt_index = -1;
+        ctx.match_iface_alt_name.reset();
     }
 
     void TearDown() override { EXPECT_EQ(bus.handler_failures(), std::vector<std::string>()); }

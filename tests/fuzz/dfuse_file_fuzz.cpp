@@ -4,8 +4,8 @@
 // file's bytes and fits the transfer size, and no block's address range wraps past the end of the
 // address space.
 #include "core/fatal.h"
-#include "core/settings.h"
 #include "dfuse/commands.h"
+#include "dfuse/dfuse_context.h"
 #include "dfuse/element.h"
 #include "dfuse/file_images.h"
 #include "dfuse/memory_layout.h"
@@ -37,7 +37,7 @@ bool is_record(const dfu_interface& dif) {
 
 // Alternate settings 0, 1 and 2 as the first byte's low bits pick them (none picked: 0 alone);
 // the first one heads the list, as the probe's first match does.
-std::unique_ptr<dfu_interface> fuzzed_records(uint8_t choice) {
+std::unique_ptr<dfu_interface> fuzzed_records(dfuse_context& ctx, uint8_t choice) {
     const uint8_t present = (choice & 7) != 0 ? choice & 7 : 1;
     std::unique_ptr<dfu_interface> head;
     std::unique_ptr<dfu_interface>* tail = &head;
@@ -46,7 +46,7 @@ std::unique_ptr<dfu_interface> fuzzed_records(uint8_t choice) {
             continue;
         *tail = std::make_unique<dfu_interface>();
         (*tail)->alt_setting = alt;
-        (*tail)->memory_layout = parse_memory_layout(FLASH_LAYOUT);
+        (*tail)->memory_layout = parse_memory_layout(ctx, FLASH_LAYOUT);
         tail = &(*tail)->next_interface;
     }
     return head;
@@ -55,18 +55,17 @@ std::unique_ptr<dfu_interface> fuzzed_records(uint8_t choice) {
 } // namespace
 
 // The stand-ins for the device requests of the download.
-uint32_t recent_erased_page = NO_PAGE_ERASED;
-
-int send_dfuse_command(const dfu_interface& dif, uint32_t address, int command) {
+int send_dfuse_command(dfuse_context& ctx, const dfu_interface& dif, uint32_t address,
+                       int command) {
     FUZZ_CHECK(is_record(dif));
     if (command == SET_ADDRESS)
         address_pointer = address;
     else if (command == ERASE_PAGE)
-        recent_erased_page = address & ~(ELEMENT_PAGE_SIZE - 1);
+        ctx.recent_erased_page = address & ~(ELEMENT_PAGE_SIZE - 1);
     return 0;
 }
 
-int write_dfuse_block(const dfu_interface& dif, const uint8_t* data, int length) {
+int write_dfuse_block(dfuse_context&, const dfu_interface& dif, const uint8_t* data, int length) {
     FUZZ_CHECK(is_record(dif));
     FUZZ_CHECK(length > 0 && length <= TRANSFER_SIZE);
     FUZZ_CHECK(data >= payload_begin && data <= payload_end);
@@ -82,12 +81,11 @@ extern "C" int libusb_set_interface_alt_setting(libusb_device_handle*, int, int)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_input input(data, size);
     const uint8_t choice = input.byte();
-    const std::unique_ptr<dfu_interface> list = fuzzed_records(choice);
-    reset_dfuse_settings();
-    dfuse_settings.reverse_erase = (choice & 0x08) != 0;
-    dfuse_settings.force = (choice & 0x10) != 0;
-    verbose = (choice & 0x20) != 0 ? 1 : 0;
-    recent_erased_page = NO_PAGE_ERASED;
+    dfuse_context ctx;
+    const std::unique_ptr<dfu_interface> list = fuzzed_records(ctx, choice);
+    ctx.dfuse_settings.reverse_erase = (choice & 0x08) != 0;
+    ctx.dfuse_settings.force = (choice & 0x10) != 0;
+    ctx.verbose = (choice & 0x20) != 0 ? 1 : 0;
 
     const exact_bytes content = input.rest();
     firmware_file file;
@@ -98,10 +96,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     payload_end = payload_begin + content.size();
     records = list.get();
     try {
-        const int result = write_dfuse_file_images(*list, TRANSFER_SIZE, file);
-        FUZZ_CHECK(result == 0 || result == FLAG_PAGE_NOT_ERASABLE);
+        const element_result result = write_dfuse_file_images(ctx, *list, TRANSFER_SIZE, file);
+        FUZZ_CHECK(result == element_result::written ||
+                   result == element_result::first_erase_refused);
     } catch (const engine_exit& exit) {
-        FUZZ_CHECK(exit.status != 0);
+        FUZZ_CHECK(exit.result.status != 0);
     }
     return 0;
 }

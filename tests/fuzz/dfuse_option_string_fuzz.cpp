@@ -6,11 +6,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const exact_text text(data, size);
-    reset_dfuse_settings();
+    dfuse_context ctx;
     try {
-        parse_dfuse_option_string(text.c_str());
+        parse_dfuse_option_string(ctx, text.c_str());
     } catch (const engine_exit& exit) {
-        FUZZ_CHECK(exit.status != 0);
+        FUZZ_CHECK(exit.result.status != 0);
     }
     return 0;
 }

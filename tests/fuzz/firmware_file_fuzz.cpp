@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // A firmware file's DFU suffix and prefix, under every requirement mode of the loader.
+#include "core/context.h"
 #include "core/fatal.h"
-#include "core/settings.h"
 #include "dfu/firmware_file.h"
 #include "fuzz/fuzz_input.h"
 
@@ -51,11 +51,11 @@ void seal_suffix(exact_bytes& content) {
         content.data()[covered + i] = static_cast<uint8_t>(crc >> (8 * i));
 }
 
-void check_loaded(const firmware_file& file, size_t size) {
+void check_loaded(core_context& ctx, const firmware_file& file, size_t size) {
     FUZZ_CHECK(file.total_size == static_cast<int64_t>(size));
     FUZZ_CHECK(file.prefix_length >= 0 && file.suffix_length >= 0);
     FUZZ_CHECK(int64_t{file.prefix_length} + file.suffix_length <= file.total_size);
-    show_suffix_and_prefix(file);
+    show_suffix_and_prefix(ctx, file);
 }
 
 } // namespace
@@ -70,15 +70,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (modes & 0x80)
         seal_suffix(content);
     stored.hold(content);
-    verbose = (modes & 0x10) != 0 ? 1 : 0;
+    core_context ctx;
+    ctx.verbose = (modes & 0x10) != 0 ? 1 : 0;
     firmware_file file;
     file.path = stored.path();
     try {
-        dfu_load_file(file, (modes & 3) % 3, ((modes >> 2) & 3) % 3);
+        dfu_load_file(ctx, file, (modes & 3) % 3, ((modes >> 2) & 3) % 3);
     } catch (const engine_exit& exit) {
-        FUZZ_CHECK(exit.status != 0);
+        FUZZ_CHECK(exit.result.status != 0);
         return 0;
     }
-    check_loaded(file, content.size());
+    check_loaded(ctx, file, content.size());
     return 0;
 }

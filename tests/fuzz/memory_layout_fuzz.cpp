@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // A DfuSe device's interface string, read as its memory layout, and the correction of the layout
 // of a device known to report it wrongly.
-#include "core/settings.h"
+#include "dfuse/dfuse_context.h"
 #include "dfuse/memory_layout.h"
 #include "fuzz/fuzz_input.h"
 #include "usb/dfu_interface.h"
@@ -37,12 +37,13 @@ void check_segments(const memory_segment* list) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_input input(data, size);
     const dfu_interface dif = fuzzed_device(input.byte());
-    verbose = (input.byte() & 1) != 0 ? 1 : 0;
+    dfuse_context ctx;
+    ctx.verbose = (input.byte() & 1) != 0 ? 1 : 0;
     const exact_bytes layout = input.rest();
     const exact_text text(layout.data(), layout.size());
-    segment_list segments = parse_memory_layout(text.c_str());
+    segment_list segments = parse_memory_layout(ctx, text.c_str());
     check_segments(segments.get());
-    fixup_dfuse_layout(dif, segments);
+    fixup_dfuse_layout(ctx, dif, segments);
     check_segments(segments.get());
     return 0;
 }

@@ -2,8 +2,8 @@
 // The engine's command line: argument vectors of any content, then the DfuSe option string that
 // one of them may carry.
 #include "core/fatal.h"
-#include "core/settings.h"
 #include "dfuse/option_string.h"
+#include "engine/engine_context.h"
 #include "engine/options.h"
 #include "fuzz/fuzz_input.h"
 
@@ -11,19 +11,6 @@
 #include <vector>
 
 namespace {
-
-// Every call of the fuzzer starts from a fresh process's settings.
-void forget_settings() {
-    match_vendor = match_product = match_vendor_dfu = match_product_dfu = -1;
-    match_config_index = match_iface_index = match_iface_alt_index = match_devnum = -1;
-    match_iface_alt_name.reset();
-    match_serial.reset();
-    match_serial_dfu.reset();
-    match_path.reset();
-    verbose = 0;
-    quiet = false;
-    reset_dfuse_settings();
-}
 
 // The input's NUL-separated pieces, after the program's name, each in a block of its own size.
 std::vector<std::unique_ptr<exact_text>> arguments_of(const uint8_t* data, size_t size) {
@@ -44,7 +31,8 @@ std::vector<std::unique_ptr<exact_text>> arguments_of(const uint8_t* data, size_
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    forget_settings();
+    // Every run starts from a fresh process's settings.
+    engine_context ctx;
     const std::vector<std::unique_ptr<exact_text>> arguments = arguments_of(data, size);
     std::vector<char*> argv;
     for (const auto& argument : arguments)
@@ -52,11 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     argv.push_back(nullptr);
     call_settings settings;
     try {
-        const int parsed = parse_options(static_cast<int>(argv.size() - 1), argv.data(), settings);
+        const int parsed =
+            parse_options(ctx, static_cast<int>(argv.size() - 1), argv.data(), settings);
         if (parsed == OPTIONS_PARSED && settings.dfuse_options)
-            parse_dfuse_option_string(settings.dfuse_options);
+            parse_dfuse_option_string(ctx, settings.dfuse_options);
     } catch (const engine_exit& exit) {
-        FUZZ_CHECK(exit.status != 0);
+        FUZZ_CHECK(exit.result.status != 0);
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 // descriptors.
 #include "fuzz/fuzz_input.h"
 #include "usb/functional_descriptor.h"
+#include "usb/probe_context.h"
 #include "usb/string_descriptor.h"
 
 #include <libusb.h>
@@ -61,20 +62,20 @@ class fuzzed_configuration {
     libusb_config_descriptor config_{};
 };
 
-void walk_descriptors(fuzz_input& input) {
+void walk_descriptors(probe_context& ctx, fuzz_input& input) {
     const fuzzed_configuration configuration(input);
     uint8_t raw[DFU_FUNCTIONAL_DESCRIPTOR_SIZE] = {};
-    const functional_descriptor_search found = search_configuration(configuration.get(), raw);
+    const functional_descriptor_search found = search_configuration(ctx, configuration.get(), raw);
     if (found == functional_descriptor_search::ask_device) {
         // The device answers up to the 9 bytes asked for, or fails with a libusb error.
         const uint8_t answer = input.byte();
         const int received = (answer & 0x80) ? -static_cast<int>(answer & 0x0f) : answer % 10;
         const exact_bytes reply = input.bytes(static_cast<size_t>(received > 0 ? received : 0));
         std::memcpy(raw, reply.data(), reply.size());
-        accept_functional_descriptor_reply(raw, received);
+        accept_functional_descriptor_reply(ctx, raw, received);
     }
     if (found != functional_descriptor_search::no_dfu) {
-        const dfu_functional_descriptor descriptor = decode_functional_descriptor(raw);
+        const dfu_functional_descriptor descriptor = decode_functional_descriptor(ctx, raw);
         FUZZ_CHECK(descriptor.bLength >= DFU_FUNCTIONAL_DESCRIPTOR_SIZE ||
                    descriptor.bcdDFUVersion == DFU_VERSION_1_0);
     }
@@ -111,13 +112,13 @@ class fuzzed_reply {
     string_reply reply_;
 };
 
-void convert_strings(fuzz_input& input) {
+void convert_strings(probe_context& ctx, fuzz_input& input) {
     const fuzzed_reply languages(input);
     const fuzzed_reply name(input);
-    const int language = first_language_of(languages.get());
+    const int language = first_language_of(ctx, languages.get());
     FUZZ_CHECK(language < 0x10000);
     uint8_t payload[STRING_DESCRIPTOR_PAYLOAD_MAX];
-    const int count = string_payload_of(name.get(), 1, payload);
+    const int count = string_payload_of(ctx, name.get(), 1, payload);
     if (count < 0)
         return;
     FUZZ_CHECK(count <= name.get().received && count <= static_cast<int>(sizeof payload));
@@ -130,7 +131,8 @@ void convert_strings(fuzz_input& input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_input input(data, size);
-    walk_descriptors(input);
-    convert_strings(input);
+    probe_context ctx;
+    walk_descriptors(ctx, input);
+    convert_strings(ctx, input);
     return 0;
 }

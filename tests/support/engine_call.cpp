@@ -4,7 +4,7 @@
 #include "engine/entry.h"
 #include "support/capture.h"
 
-engine_result call_engine(std::vector<std::string> arguments, const char* file) {
+engine_call_output call_engine(std::vector<std::string> arguments, const char* file) {
     arguments.insert(arguments.begin(), "zimflash");
     std::vector<char*> argv;
     for (std::string& argument : arguments)

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-struct engine_result {
+struct engine_call_output {
     int32_t result;
     std::string out;
     std::string err;
@@ -16,4 +16,4 @@ inline bool contains(const std::string& text, const std::string& part) {
 }
 
 // One in-process engine call with "zimflash" as argument 0, capturing both output streams.
-engine_result call_engine(std::vector<std::string> arguments, const char* file = nullptr);
+engine_call_output call_engine(std::vector<std::string> arguments, const char* file = nullptr);

@@ -65,7 +65,7 @@ int64_t fake_monotonic_ms() {
 
 } // namespace
 
-fake_clock::fake_clock(int64_t ms_per_reading) {
+fake_clock::fake_clock(core_context& ctx, int64_t ms_per_reading) : ctx_(ctx) {
     {
         const std::lock_guard<std::mutex> lock(clock_mutex);
         recorded_sleeps.clear();
@@ -75,11 +75,12 @@ fake_clock::fake_clock(int64_t ms_per_reading) {
         wall_ticks = false;
         action_after = nullptr;
     }
-    previous_ = set_engine_clock({fake_sleep, fake_wall_seconds, fake_monotonic_ms});
+    previous_ = ctx_.clock;
+    ctx_.clock = {fake_sleep, fake_wall_seconds, fake_monotonic_ms};
 }
 
 fake_clock::~fake_clock() {
-    set_engine_clock(previous_);
+    ctx_.clock = previous_;
 }
 
 std::vector<uint32_t> fake_clock::sleeps() const {

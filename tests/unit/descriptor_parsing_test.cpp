@@ -26,9 +26,10 @@ search_result search(const bytes& list) {
     const auto exact = std::make_unique<uint8_t[]>(list.size());
     std::copy(list.begin(), list.end(), exact.get());
     bytes descriptor(DFU_FUNCTIONAL_DESCRIPTOR_SIZE, 0);
+    probe_context ctx;
     const output_capture capture;
-    const bool found =
-        find_functional_descriptor(exact.get(), static_cast<int>(list.size()), descriptor.data());
+    const bool found = find_functional_descriptor(ctx, exact.get(), static_cast<int>(list.size()),
+                                                  descriptor.data());
     return {found, descriptor, capture.stderr_text()};
 }
 

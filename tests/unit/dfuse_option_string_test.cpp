@@ -3,6 +3,7 @@
 // fields, and the reset at the start of every engine call.
 #include "core/fatal.h"
 #include "dfuse/option_string.h"
+#include "engine/engine_context.h"
 #include "support/capture.h"
 #include "support/engine_call.h"
 
@@ -49,22 +50,17 @@ struct parse_outcome {
     std::string err;
 };
 
-parse_outcome parse(const char* text) {
+parse_outcome parse(dfuse_context& ctx, const char* text) {
     const output_capture capture;
     try {
-        parse_dfuse_option_string(text);
+        parse_dfuse_option_string(ctx, text);
     } catch (const engine_exit& exit) {
-        return {exit.status, capture.stderr_text()};
+        return {exit.result.status, capture.stderr_text()};
     }
     return {std::nullopt, capture.stderr_text()};
 }
 
-class OptionString : public testing::Test {
-  protected:
-    void SetUp() override { reset_dfuse_settings(); }
-};
-
-TEST_F(OptionString, AcceptedStringsSetTheirFieldsOnly) {
+TEST(OptionString, AcceptedStringsSetTheirFieldsOnly) {
     struct case_row {
         const char* text;
         dfuse_option_settings expected;
@@ -98,15 +94,15 @@ TEST_F(OptionString, AcceptedStringsSetTheirFieldsOnly) {
         {"99999999999999999999999", settings_with(0xffffffff, 0)},
     };
     for (const case_row& row : cases) {
-        reset_dfuse_settings();
-        const parse_outcome outcome = parse(row.text);
+        dfuse_context ctx;
+        const parse_outcome outcome = parse(ctx, row.text);
         EXPECT_EQ(outcome.status, std::nullopt) << row.text;
         EXPECT_EQ(outcome.err, "") << row.text;
-        EXPECT_EQ(fields(dfuse_settings), fields(row.expected)) << row.text;
+        EXPECT_EQ(fields(ctx.dfuse_settings), fields(row.expected)) << row.text;
     }
 }
 
-TEST_F(OptionString, BadFieldsEndTheCallWithUsageStatus) {
+TEST(OptionString, BadFieldsEndTheCallWithUsageStatus) {
     struct case_row {
         const char* text;
         const char* err;
@@ -133,31 +129,34 @@ TEST_F(OptionString, BadFieldsEndTheCallWithUsageStatus) {
          settings_with(flash, 0)},
     };
     for (const case_row& row : cases) {
-        reset_dfuse_settings();
-        const parse_outcome outcome = parse(row.text);
+        dfuse_context ctx;
+        const parse_outcome outcome = parse(ctx, row.text);
         EXPECT_EQ(outcome.status, EX_USAGE) << row.text;
         EXPECT_EQ(outcome.err, row.err) << row.text;
-        EXPECT_EQ(fields(dfuse_settings), fields(row.stored)) << row.text;
+        EXPECT_EQ(fields(ctx.dfuse_settings), fields(row.stored)) << row.text;
     }
 }
 
-TEST_F(OptionString, ASecondParseOfTheSameStringChangesNothing) {
+TEST(OptionString, ASecondParseOfTheSameStringChangesNothing) {
     const char* const text = "0x08000000:492000:leave:force";
-    parse_dfuse_option_string(text);
-    const auto first = fields(dfuse_settings);
-    parse_dfuse_option_string(text);
-    EXPECT_EQ(fields(dfuse_settings), first);
+    dfuse_context ctx;
+    parse_dfuse_option_string(ctx, text);
+    const auto first = fields(ctx.dfuse_settings);
+    parse_dfuse_option_string(ctx, text);
+    EXPECT_EQ(fields(ctx.dfuse_settings), first);
 }
 
-TEST_F(OptionString, EveryEngineCallStartsWithTheDefaults) {
-    parse_dfuse_option_string("0x08000000:492000:mass-erase:force");
+TEST(OptionString, EveryEngineCallStartsWithTheDefaults) {
+    engine_context& ctx = default_engine_context();
+    parse_dfuse_option_string(ctx, "0x08000000:492000:mass-erase:force");
 
     // -h ends the call right after its options, before any USB access.
     ASSERT_EQ(call_engine({"-s", "0x08000000:492000:reverse-erase", "-h"}).result, 0);
-    EXPECT_EQ(fields(dfuse_settings), fields(dfuse_option_settings{}));
+    EXPECT_EQ(fields(ctx.dfuse_settings), fields(dfuse_option_settings{}));
 
-    parse_dfuse_option_string("0x08000000:492000:reverse-erase");
-    EXPECT_EQ(fields(dfuse_settings), fields(settings_with(0x08000000, 492000, {reverse_erase})));
+    parse_dfuse_option_string(ctx, "0x08000000:492000:reverse-erase");
+    EXPECT_EQ(fields(ctx.dfuse_settings),
+              fields(settings_with(0x08000000, 492000, {reverse_erase})));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
+#include "core/context.h"
 #include "core/fatal.h"
-#include "core/settings.h"
 #include "dfu/firmware_file.h"
 #include "support/capture.h"
 #include "support/firmware_bytes.h"
@@ -38,7 +38,7 @@ template <typename Function> int exit_status_of(Function&& call) {
     try {
         call();
     } catch (const engine_exit& exit) {
-        return exit.status;
+        return exit.result.status;
     }
     return completed;
 }
@@ -73,9 +73,6 @@ class stdin_from {
 
 class FirmwareFileTest : public testing::Test {
   protected:
-    void SetUp() override { verbose = 0; }
-    void TearDown() override { verbose = 0; }
-
     // Returns a path in the test's directory; the string lives as long as the fixture (a deque
     // never moves its elements).
     const char* path_for(const std::string& name) {
@@ -97,7 +94,8 @@ class FirmwareFileTest : public testing::Test {
 
     int load_path(firmware_file& file, int suffix_mode, int prefix_mode) {
         const output_capture capture;
-        const int status = exit_status_of([&] { dfu_load_file(file, suffix_mode, prefix_mode); });
+        const int status =
+            exit_status_of([&] { dfu_load_file(ctx_, file, suffix_mode, prefix_mode); });
         out_ = capture.stdout_text();
         err_ = capture.stderr_text();
         return status;
@@ -109,6 +107,7 @@ class FirmwareFileTest : public testing::Test {
         return load_path(file, suffix_mode, prefix_optional);
     }
 
+    core_context ctx_;
     temporary_directory directory_;
     std::deque<std::string> paths_;
     std::string out_;
@@ -199,7 +198,7 @@ TEST_F(FirmwareFileTest, WrongCrcKeepsTheFileValue) {
 }
 
 TEST_F(FirmwareFileTest, ValidSuffixIsDecoded) {
-    verbose = 1;
+    ctx_.verbose = 1;
     const bytes content = with_suffix(raw_image(100));
     firmware_file file;
 
@@ -295,7 +294,7 @@ class StdinSizeTest : public FirmwareFileTest,
                       public testing::WithParamInterface<stdin_size_case> {};
 
 TEST_P(StdinSizeTest, ReadsWholeStream) {
-    verbose = 1;
+    ctx_.verbose = 1;
     const bytes payload = raw_image(GetParam().payload_size);
     const bytes content = GetParam().suffixed ? with_suffix(payload) : payload;
     const int fd = open(write_file("stream", content), O_RDONLY);
@@ -425,7 +424,8 @@ TEST_F(FirmwareFileTest, FileLargerThanMemoryEndsWithAllocationMessage) {
 }
 
 TEST(DfuMalloc, ReturnsBufferOfRequestedSize) {
-    const auto buffer = dfu_malloc(4096);
+    core_context ctx;
+    const auto buffer = dfu_malloc(ctx, 4096);
     ASSERT_NE(buffer, nullptr);
     buffer[4095] = 0xAA;
     EXPECT_EQ(buffer[4095], 0xAA);
@@ -433,8 +433,9 @@ TEST(DfuMalloc, ReturnsBufferOfRequestedSize) {
 
 TEST(DfuMalloc, ExhaustedMemoryEndsWithStatus70) {
     SKIP_UNDER_ADDRESS_SANITIZER();
+    core_context ctx;
     const output_capture capture;
-    EXPECT_EQ(exit_status_of([] { dfu_malloc((size_t{1} << 62) + 4096); }), 70);
+    EXPECT_EQ(exit_status_of([&] { dfu_malloc(ctx, (size_t{1} << 62) + 4096); }), 70);
     EXPECT_EQ(capture.stderr_text(), "Cannot allocate memory of size 4096 bytes\n");
 }
 
@@ -489,7 +490,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<prefix_case>& info) { return info.param.name; });
 
 TEST_F(FirmwareFileTest, RecognisedPrefixIsDescribedWhenVerbose) {
-    verbose = 1;
+    ctx_.verbose = 1;
     const struct {
         bytes content;
         std::string text;
@@ -562,7 +563,7 @@ TEST_P(StoreRoundTripTest, StoredFileLoadsBackWithSameDescription) {
     source.idVendor = fields.idVendor;
     source.bcdDFU = fields.bcdDFU;
 
-    EXPECT_EQ(exit_status_of([&] { dfu_store_file(source, true, true); }), completed);
+    EXPECT_EQ(exit_status_of([&] { dfu_store_file(ctx_, source, true, true); }), completed);
     EXPECT_EQ(read_file_bytes(source.path), with_suffix(concat(param.prefix, payload), fields));
 
     firmware_file loaded;
@@ -596,7 +597,7 @@ TEST_F(FirmwareFileTest, StoreWithoutFlagsWritesOnlyThePayload) {
               completed);
     file.path = path_for("payload.bin");
 
-    dfu_store_file(file, false, false);
+    dfu_store_file(ctx_, file, false, false);
 
     EXPECT_EQ(read_file_bytes(file.path), payload);
 }
@@ -607,15 +608,16 @@ TEST_F(FirmwareFileTest, StoreToUnwritablePathEndsWithStatus73) {
     file.path = path_for("missing-directory/out.dfu");
     const output_capture capture;
 
-    EXPECT_EQ(exit_status_of([&] { dfu_store_file(file, true, false); }), 73);
+    EXPECT_EQ(exit_status_of([&] { dfu_store_file(ctx_, file, true, false); }), 73);
 
     EXPECT_EQ(capture.stderr_text(), "No such file or directory: Could not open file " +
                                          std::string(file.path) + " for writing\n");
 }
 
 std::string shown(const firmware_file& file) {
+    core_context ctx;
     const output_capture capture;
-    show_suffix_and_prefix(file);
+    show_suffix_and_prefix(ctx, file);
     return capture.stdout_text();
 }
 
@@ -666,12 +668,13 @@ TEST(ShowSuffixAndPrefix, OtherPrefixLengthIsUnknown) {
 TEST(DfuFileWriteCrc, AdvancesComplementOfCrc32AndWritesBuffer) {
     const bytes check_string{'1', '2', '3', '4', '5', '6', '7', '8', '9'};
     const bytes pattern = raw_image(5000);
+    core_context ctx;
     for (const bytes& content : {bytes{}, check_string, pattern}) {
         FILE* const sink = std::tmpfile();
         const int fd = fileno(sink);
         const int half = static_cast<int>(content.size() / 2);
-        const uint32_t first = dfu_file_write_crc(fd, 0xFFFFFFFF, content.data(), half);
-        const uint32_t crc = dfu_file_write_crc(fd, first, content.data() + half,
+        const uint32_t first = dfu_file_write_crc(ctx, fd, 0xFFFFFFFF, content.data(), half);
+        const uint32_t crc = dfu_file_write_crc(ctx, fd, first, content.data() + half,
                                                 static_cast<int>(content.size()) - half);
         EXPECT_EQ(crc, stored_crc_of(content.data(), content.size()));
         EXPECT_EQ(lseek(fd, 0, SEEK_END), static_cast<off_t>(content.size()));
@@ -683,9 +686,10 @@ TEST(DfuFileWriteCrc, AdvancesComplementOfCrc32AndWritesBuffer) {
 TEST(DfuFileWriteCrc, FailedWriteEndsWithStatus74) {
     const int read_only = open("/dev/null", O_RDONLY);
     const bytes content = raw_image(4);
+    core_context ctx;
     for (const int fd : {-1, read_only}) {
         const output_capture capture;
-        EXPECT_EQ(exit_status_of([&] { dfu_file_write_crc(fd, 0, content.data(), 4); }), 74);
+        EXPECT_EQ(exit_status_of([&] { dfu_file_write_crc(ctx, fd, 0, content.data(), 4); }), 74);
         EXPECT_EQ(capture.stderr_text(), "Bad file descriptor: Could not write 4 bytes to file " +
                                              std::to_string(fd) + "\n");
     }

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 // The DfuSe memory layout read from an interface string, its lookups and the GD32VF103 fix-up.
-#include "core/settings.h"
 #include "dfuse/memory_layout.h"
 #include "support/capture.h"
 #include "usb/dfu_interface.h"
@@ -55,11 +54,13 @@ struct layout_outcome {
 
 // Parses a copy of `text` that ends its own allocation, so that AddressSanitizer catches any read
 // past the terminating NUL.
-layout_outcome parse(const std::string& text) {
+layout_outcome parse(const std::string& text, int32_t verbose = 0) {
     const auto exact = std::make_unique<char[]>(text.size() + 1);
     std::memcpy(exact.get(), text.c_str(), text.size() + 1);
+    dfuse_context ctx;
+    ctx.verbose = verbose;
     const output_capture capture;
-    const segment_list list = parse_memory_layout(exact.get());
+    const segment_list list = parse_memory_layout(ctx, exact.get());
     return {rows_of(list.get()), capture.stdout_text(), capture.stderr_text()};
 }
 
@@ -83,14 +84,9 @@ void expect_layouts(const std::vector<layout_case>& cases, const std::string& na
     }
 }
 
-class MemoryLayout : public testing::Test {
-  protected:
-    void SetUp() override { verbose = 0; }
-};
-
 constexpr uint32_t all = SEGMENT_READABLE | SEGMENT_ERASABLE | SEGMENT_WRITEABLE;
 
-TEST_F(MemoryLayout, EntriesOfTheGrammar) {
+TEST(MemoryLayout, EntriesOfTheGrammar) {
     expect_layouts(
         {
             {"the device's flash",
@@ -148,7 +144,7 @@ TEST_F(MemoryLayout, EntriesOfTheGrammar) {
         "Internal Flash  ");
 }
 
-TEST_F(MemoryLayout, DroppedEntries) {
+TEST(MemoryLayout, DroppedEntries) {
     expect_layouts(
         {
             {"two type characters, then a comma",
@@ -180,7 +176,7 @@ TEST_F(MemoryLayout, DroppedEntries) {
         "Flash");
 }
 
-TEST_F(MemoryLayout, DeviceFeatureEntriesAreReadableAndWriteable) {
+TEST(MemoryLayout, DeviceFeatureEntriesAreReadableAndWriteable) {
     constexpr uint32_t rw = SEGMENT_READABLE | SEGMENT_WRITEABLE;
     expect_layouts(
         {
@@ -204,7 +200,7 @@ TEST_F(MemoryLayout, DeviceFeatureEntriesAreReadableAndWriteable) {
         "Device Feature");
 }
 
-TEST_F(MemoryLayout, NumbersThatDoNotFitNeverWrap) {
+TEST(MemoryLayout, NumbersThatDoNotFitNeverWrap) {
     expect_layouts(
         {
             {"address beyond 32 bits",
@@ -271,7 +267,7 @@ TEST_F(MemoryLayout, NumbersThatDoNotFitNeverWrap) {
         "Flash");
 }
 
-TEST_F(MemoryLayout, TruncatedStringsGiveNoSegments) {
+TEST(MemoryLayout, TruncatedStringsGiveNoSegments) {
     const char* const cases[] = {
         "@Flash",
         "@Flash/",
@@ -300,7 +296,7 @@ TEST_F(MemoryLayout, TruncatedStringsGiveNoSegments) {
     }
 }
 
-TEST_F(MemoryLayout, WithoutANameNothingIsRead) {
+TEST(MemoryLayout, WithoutANameNothingIsRead) {
     struct case_row {
         const char* text;
         int fields_read;
@@ -318,7 +314,7 @@ TEST_F(MemoryLayout, WithoutANameNothingIsRead) {
     }
 }
 
-TEST_F(MemoryLayout, LongStringsWithoutStructure) {
+TEST(MemoryLayout, LongStringsWithoutStructure) {
     const std::string name(5000, 'A');
     EXPECT_EQ(parse("@" + name).out, name_line(name));
 
@@ -334,10 +330,9 @@ TEST_F(MemoryLayout, LongStringsWithoutStructure) {
               (segments{{1, 0x400, 1024, all}}));
 }
 
-TEST_F(MemoryLayout, VerboseListsEverySegment) {
-    verbose = 1;
+TEST(MemoryLayout, VerboseListsEverySegment) {
     const layout_outcome outcome =
-        parse("@Internal Flash  /0x08000000/256*002Kg,01*016 e,2*1Kc/0x0/3*1073741824Bb");
+        parse("@Internal Flash  /0x08000000/256*002Kg,01*016 e,2*1Kc/0x0/3*1073741824Bb", 1);
     EXPECT_EQ(outcome.out, name_line("Internal Flash  ") +
                                "Memory segment at 0x08000000 256 x 2048 = 524288 (rew)\n"
                                "Memory segment at 0x08080000   1 x   16 =    16 (rw)\n"
@@ -413,8 +408,9 @@ class GD32VF103Fixup : public testing::Test {
 
     fixup_outcome fix(const segments& rows) const {
         segment_list layout = list_of(rows);
+        dfuse_context ctx;
         const output_capture capture;
-        fixup_dfuse_layout(record, layout);
+        fixup_dfuse_layout(ctx, record, layout);
         return {rows_of(layout.get()), capture.stdout_text(), capture.stderr_text()};
     }
 };

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "core/settings.h"
+#include "core/context.h"
 #include "dfu/progress.h"
 #include "support/capture.h"
 #include "support/fake_clock.h"
@@ -42,26 +42,20 @@ const std::string done_line = "\nDownload done.\n";
 class ProgressBarTest : public testing::Test {
   protected:
     void SetUp() override {
-        // The bar remembers its last report for the whole process; a second no earlier test
-        // used keeps the first report of this one visible when the cases share a process.
-        static int64_t next_start = 1000;
-        now_ = next_start;
         clock_.set_wall_seconds(now_);
-        next_start += 1000;
         reports.clear();
-        register_progress_callback(record_report);
+        ctx_.progressCallback = record_report;
     }
-
-    void TearDown() override { register_progress_callback(nullptr); }
 
     std::string report(uint64_t current, uint64_t maximum) {
         const output_capture capture;
-        dfu_progress_bar("Download", current, maximum);
+        dfu_progress_bar(ctx_, "Download", current, maximum);
         return capture.stdout_text();
     }
 
-    fake_clock clock_;
-    int64_t now_ = 0;
+    core_context ctx_;
+    fake_clock clock_{ctx_};
+    int64_t now_ = 1000;
 };
 
 struct first_report_case {
@@ -130,14 +124,14 @@ TEST_F(ProgressBarTest, FirstReportAtSecondZeroIsShown) {
 }
 
 TEST_F(ProgressBarTest, WithoutCallbackBarIsPrintedAllTheSame) {
-    register_progress_callback(nullptr);
+    ctx_.progressCallback = nullptr;
     EXPECT_EQ(report(50, 100), line("[============             ]", " 50", "          50"));
     EXPECT_TRUE(reports.empty());
 }
 
 TEST_F(ProgressBarTest, QuietAndVerboseChangeNothing) {
-    quiet = true;
-    verbose = 3;
+    ctx_.quiet = true;
+    ctx_.verbose = 3;
     EXPECT_EQ(report(50, 100), line("[============             ]", " 50", "          50"));
     EXPECT_EQ(reports.size(), 1u);
 }
