@@ -12,6 +12,7 @@ LAYERS=(
     "usb"
     "dfu"
     "dfuse"
+    "product"
     "engine"
     "cli app"
 )
@@ -21,7 +22,10 @@ folders=()
 for level in "${!LAYERS[@]}"; do
     for folder in ${LAYERS[$level]}; do
         level_table+="$folder=$level "
-        folders+=("$folder")
+        # A layer may not exist yet; its level still binds the includes that name it.
+        if [ -d "$folder" ]; then
+            folders+=("$folder")
+        fi
     done
 done
 
