@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/device_choice.h"
 
-#include "core/settings.h"
 
 #include <QObject>
 
@@ -74,10 +73,4 @@ QStringList DeviceChoice::engineOptions() const {
     if (namedBySerial())
         return {QStringLiteral("-S"), QString::fromStdString(device.serial)};
     return {QStringLiteral("-p"), QString::fromStdString(device.path)};
-}
-
-void forgetDeviceMatch() {
-    match_serial.reset();
-    match_serial_dfu.reset();
-    match_path.reset();
 }

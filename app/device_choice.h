@@ -32,6 +32,3 @@ class DeviceChoice {
     int m_chosen = 0;
 };
 
-// The engine keeps the device match of a call for the calls after it: a call that named one device
-// must not narrow the next poll down to it.
-void forgetDeviceMatch();

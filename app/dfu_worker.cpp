@@ -1,17 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "app/dfu_worker.h"
 
-#include "app/engine_vector.h"
-
 #include <QDebug>
 
-DFUWorker::DFUWorker(const QString& filePath, const QStringList& arguments, QObject* parent)
-    : QObject(parent), m_filePath(filePath), m_arguments(arguments) {}
+DFUWorker::DFUWorker(const QString& filePath, const QStringList& arguments,
+                     const EngineSinks& sinks, QObject* parent)
+    : QObject(parent), m_filePath(filePath), m_arguments(arguments), m_sinks(sinks) {}
 
 DFUWorker::~DFUWorker() = default;
 
 void DFUWorker::run() {
-    qDebug() << "Running dfumain_with_file in a separate thread...";
-    const int result = callEngineWithFile(m_arguments, m_filePath);
-    Q_EMIT firmwareUpdateCompleted(result);
+    qDebug() << "Running the update's engine call in a separate thread...";
+    Q_EMIT firmwareUpdateCompleted(callEngine(m_arguments, m_filePath, m_sinks).outcome.result);
 }

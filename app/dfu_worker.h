@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "app/engine_call.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -10,11 +12,12 @@ class DFUWorker : public QObject {
     Q_OBJECT
 
   public:
-    DFUWorker(const QString& filePath, const QStringList& arguments, QObject* parent = nullptr);
+    DFUWorker(const QString& filePath, const QStringList& arguments, const EngineSinks& sinks,
+              QObject* parent = nullptr);
     ~DFUWorker() override;
 
   Q_SIGNALS:
-    void firmwareUpdateCompleted(int result);
+    void firmwareUpdateCompleted(const engine_result& result);
 
   public Q_SLOTS:
     void run();
@@ -22,4 +25,5 @@ class DFUWorker : public QObject {
   private:
     QString m_filePath;
     QStringList m_arguments;
+    EngineSinks m_sinks;
 };

@@ -23,12 +23,9 @@ QString lastLines(const std::string& text) {
 
 } // namespace
 
-EngineOutput::EngineOutput() {
-    register_message_sink(&EngineOutput::receive, this);
-}
-
-EngineOutput::~EngineOutput() {
-    register_message_sink(nullptr, nullptr);
+void EngineOutput::attach(core_context& ctx) {
+    ctx.message_sink = &EngineOutput::receive;
+    ctx.message_user_data = this;
 }
 
 void EngineOutput::begin() {
@@ -52,11 +49,11 @@ void EngineOutput::receive(engine_stream stream, const char* text, void* self) {
     auto* output = static_cast<EngineOutput*>(self);
     const std::lock_guard<std::mutex> lock(output->m_mutex);
     output->m_text += text;
-    if (stream == engine_stream::out) {
+    if (stream != engine_stream::err) {
         output->m_errorsEnded = true;
         return;
     }
-    // Standard output in between: what came before is not part of this failure.
+    // Standard output or a warning in between: what came before is not part of this failure.
     if (output->m_errorsEnded)
         output->m_errors.clear();
     output->m_errorsEnded = false;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "core/messages.h"
+#include "core/context.h"
 
 #include <QString>
 
@@ -10,8 +10,8 @@
 
 // Keeps what the engine writes while the application runs it: the command line's streams still
 // get every message, and the application gets the text of a call for its log and its last error
-// for the window. Installed as the engine's one message sink for the object's lifetime; the engine
-// may write from the update's worker thread while the GUI thread is about to read.
+// for the window. It is the message sink of every engine call the updater makes; the engine may
+// write from the update's worker thread while the GUI thread is about to read.
 class EngineOutput {
   public:
     struct Capture {
@@ -21,11 +21,12 @@ class EngineOutput {
         QString lastError;
     };
 
-    EngineOutput();
-    ~EngineOutput();
+    EngineOutput() = default;
     EngineOutput(const EngineOutput&) = delete;
     EngineOutput& operator=(const EngineOutput&) = delete;
 
+    // Makes this the call's message sink; the object must outlive the call.
+    void attach(core_context& ctx);
     // Forgets what was kept and keeps what comes next.
     void begin();
     Capture take();

@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "app/failure_words.h"
 
-#include "core/status.h"
 
 #include <QCoreApplication>
 #include <QObject>
-#include <QStringList>
 
-#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -57,58 +55,44 @@ const FailureWordsText WORDS[] = {
 };
 // clang-format on
 
-// The first sign that appears in the engine's messages explains the failure: the bus and the
-// device's state come before what the engine concluded from them.
-struct failure_sign {
-    const char* sign;
-    failure_kind kind;
-};
-
-const failure_sign SIGNS[] = {
-    {"LIBUSB_ERROR_NO_DEVICE", failure_kind::left_bus},
-    {"More than one DFU capable USB device found", failure_kind::several_devices},
-    {"No DFU capable USB device available", failure_kind::no_device},
-    {"LIBUSB_ERROR_ACCESS", failure_kind::no_access},
-    {"LIBUSB_ERROR_TIMEOUT", failure_kind::no_answer},
-    {"Memory erase function failed", failure_kind::erase},
-    {"\"ERASE_PAGE\"", failure_kind::erase},
-    {"Failed to write whole chunk", failure_kind::write},
-    {"Could not open file", failure_kind::file},
-};
-
 FailureWords wordsFor(failure_kind kind) {
     const FailureWordsText& text = WORDS[static_cast<int>(kind)];
     return {QCoreApplication::translate("FailureWords", text.headline),
             QCoreApplication::translate("FailureWords", text.advice)};
 }
 
-// Where the messages name no cause, the engine's status can.
-FailureWords fromStatus(int result) {
-    if (result == STATUS_DATA_ERROR)
-        return {QObject::tr("The TolvekStation PRO cannot take this file."),
-                QObject::tr("Choose the firmware image made for it.")};
-    if (result == STATUS_NO_INPUT)
-        return wordsFor(failure_kind::file);
-    return {QObject::tr("The update did not finish."),
-            QObject::tr("Click Try Again. The details below say what the device answered.")};
+// The kind of failure a cause names; none where plain words cannot add to the status.
+std::optional<failure_kind> kindOf(engine_cause cause) {
+    switch (cause) {
+    case engine_cause::device_left:
+        return failure_kind::left_bus;
+    case engine_cause::several_devices:
+        return failure_kind::several_devices;
+    case engine_cause::no_device:
+        return failure_kind::no_device;
+    case engine_cause::cannot_open:
+        return failure_kind::no_access;
+    case engine_cause::timed_out:
+        return failure_kind::no_answer;
+    case engine_cause::erase_refused:
+        return failure_kind::erase;
+    case engine_cause::write_refused:
+        return failure_kind::write;
+    case engine_cause::file_unreadable:
+        return failure_kind::file;
+    default:
+        return std::nullopt;
+    }
 }
 
 } // namespace
 
-FailureWords explainUpdateFailure(int result, const QString& engineMessages) {
-    for (const failure_sign& row : SIGNS) {
-        if (engineMessages.contains(QLatin1String(row.sign)))
-            return wordsFor(row.kind);
-    }
-    return fromStatus(result);
-}
-
-QString withoutSuffixNote(const QString& engineMessages) {
-    QStringList lines = engineMessages.split(QLatin1Char('\n'));
-    const auto note = [](const QString& line) {
-        return line.startsWith(QLatin1String("Warning: Invalid DFU suffix signature")) ||
-               line.startsWith(QLatin1String("A valid DFU suffix will be required"));
-    };
-    lines.erase(std::remove_if(lines.begin(), lines.end(), note), lines.end());
-    return lines.join(QLatin1Char('\n'));
+FailureWords explainUpdateFailure(const engine_result& result) {
+    if (const std::optional<failure_kind> kind = kindOf(result.cause))
+        return wordsFor(*kind);
+    if (result.cause == engine_cause::file_refused)
+        return {QObject::tr("The TolvekStation PRO cannot take this file."),
+                QObject::tr("Choose the firmware image made for it.")};
+    return {QObject::tr("The update did not finish."),
+            QObject::tr("Click Try Again. The details below say what the device answered.")};
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/firmware_check.h"
 
+#include "product/tolvekstation.h"
+
 #include "core/crc32.h"
 
 #include <QByteArray>
@@ -56,12 +58,12 @@ QString refusalOf(const QFileInfo& info, QFile& file) {
             .arg(name, file.errorString());
     if (file.size() == 0)
         return QObject::tr("The file %1 is empty: there is nothing to write.").arg(name);
-    if (file.size() > FIRMWARE_MAX_BYTES)
+    if (file.size() > TOLVEK_IMAGE_MAX_BYTES)
         return QObject::tr("The file %1 is too large for the TolvekStation PRO: %2 bytes, where "
                            "at most %3 fit. A larger image would reach into the page of the "
                            "success flag at %4.")
-            .arg(name, byteCount(file.size()), byteCount(FIRMWARE_MAX_BYTES),
-                 hexAddress(FIRMWARE_FLAG_ADDRESS));
+            .arg(name, byteCount(file.size()), byteCount(TOLVEK_IMAGE_MAX_BYTES),
+                 hexAddress(FLAG_PAGE_ADDRESS));
     return {};
 }
 
@@ -100,19 +102,19 @@ QStringList vectorTableDoubts(const QByteArray& content) {
                             nullptr, content.size())};
     QStringList doubts;
     const uint32_t stack = le32At(content, 0);
-    if (stack < DEVICE_RAM_START || stack > DEVICE_RAM_END)
+    if (stack < TOLVEK_RAM_START || stack > TOLVEK_RAM_END)
         doubts << QObject::tr("Its first word, %1, is not a stack pointer inside the device's RAM "
                               "(%2 to %3).")
-                      .arg(hexAddress(stack), hexAddress(DEVICE_RAM_START),
-                           hexAddress(DEVICE_RAM_END));
+                      .arg(hexAddress(stack), hexAddress(TOLVEK_RAM_START),
+                           hexAddress(TOLVEK_RAM_END));
     const uint32_t reset = le32At(content, 4);
     const bool thumb = (reset & 1U) != 0;
     const uint32_t target = reset & ~1U;
-    if (!thumb || target < FIRMWARE_FLASH_START || target >= FIRMWARE_FLAG_ADDRESS)
+    if (!thumb || target < TOLVEK_FLASH_START || target >= FLAG_PAGE_ADDRESS)
         doubts << QObject::tr("Its second word, %1, is not a reset address in the device's flash "
                               "(an odd address from %2 to %3).")
-                      .arg(hexAddress(reset), hexAddress(FIRMWARE_FLASH_START + 1),
-                           hexAddress(FIRMWARE_FLAG_ADDRESS - 1));
+                      .arg(hexAddress(reset), hexAddress(TOLVEK_FLASH_START + 1),
+                           hexAddress(FLAG_PAGE_ADDRESS - 1));
     return doubts;
 }
 

@@ -20,14 +20,6 @@ struct FirmwareCheck {
     QString text;
 };
 
-// The device's memory as the updater writes it. The RAM range is that of the device's class
-// (96 KiB of SRAM); an initial stack pointer may equal its end, where the stack starts.
-constexpr uint32_t FIRMWARE_FLASH_START = 0x08000000;
-constexpr uint32_t FIRMWARE_FLAG_ADDRESS = 0x0807C000;
-constexpr uint32_t FIRMWARE_MAX_BYTES = FIRMWARE_FLAG_ADDRESS - FIRMWARE_FLASH_START;
-constexpr uint32_t DEVICE_RAM_START = 0x20000000;
-constexpr uint32_t DEVICE_RAM_END = 0x20018000;
-
 FirmwareCheck checkFirmwareFile(const QString& localPath);
 
 // A device address as the window writes it: 0x0807C000.

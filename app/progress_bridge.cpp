@@ -27,15 +27,8 @@ void dfu_progress_callback(const char* description, uint64_t current, uint64_t t
                               Q_ARG(unsigned long long, current));
 }
 
-void dfu_read_back_progress_callback(const char* description, uint64_t current, uint64_t total) {
-    if (gDfuUpdaterInstance == nullptr)
-        return;
-    UpdateProgress* progress = gDfuUpdaterInstance->info()->progress();
-    const unsigned long long percentage = percentageOf(current, total);
-    const QString text = QString::fromUtf8(description);
-    const unsigned long long bytes = current;
+void postProgressEvent(const progress_event& event, void* progress) {
+    auto* line = static_cast<UpdateProgress*>(progress);
     QMetaObject::invokeMethod(
-        progress,
-        [progress, text, percentage, bytes] { progress->report(text, percentage, bytes); },
-        Qt::QueuedConnection);
+        line, [line, event] { line->report(event); }, Qt::QueuedConnection);
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/progress_event.h"
+
 #include <cstdint>
 
 class DFUUpdater;
@@ -12,6 +14,6 @@ extern DFUUpdater* gDfuUpdaterInstance;
 // GUI thread as (description, percentage, bytes done). Safe to call from any thread.
 void dfu_progress_callback(const char* description, uint64_t current, uint64_t total);
 
-// The read-back's uploads: posted on the GUI thread to the progress line of the whole update only,
-// since the window's bar and text stay with the update's own last report. Safe from any thread.
-void dfu_read_back_progress_callback(const char* description, uint64_t current, uint64_t total);
+// An engine call's event sink: posts each progress event to the UpdateProgress `progress` (the
+// progress line of the whole update) on the GUI thread. Safe to call from any thread.
+void postProgressEvent(const progress_event& event, void* progress);

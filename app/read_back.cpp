@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "app/read_back.h"
 
-#include "app/engine_vector.h"
-#include "app/firmware_check.h"
-#include "core/fatal.h"
+#include "app/engine_call.h"
 #include "core/status.h"
 #include "dfu/firmware_file.h"
-#include "dfu/progress.h"
+#include "engine/entry.h"
+#include "product/tolvekstation.h"
 
 #include <QDebug>
 #include <QFile>
@@ -16,8 +15,13 @@
 
 namespace {
 
-// 0xDEADBEEF as the device stores it.
-const QByteArray FLAG_BYTES("\xEF\xBE\xAD\xDE", 4);
+// The success flag as the device stores it: little-endian.
+QByteArray flagBytes() {
+    QByteArray bytes;
+    for (uint32_t i = 0; i < SUCCESS_FLAG_LENGTH; ++i)
+        bytes.append(static_cast<char>(SUCCESS_FLAG_VALUE >> (8 * i) & 0xff));
+    return bytes;
+}
 
 uint32_t firstDifferenceAt(uint32_t start, const QByteArray& expected, const QByteArray& actual) {
     const int common = std::min(expected.size(), actual.size());
@@ -32,7 +36,7 @@ QString rangeOption(uint32_t address, int length) {
 // One upload of `length` bytes at `address` into a new file at `path`; false when the engine
 // failed or the file cannot be read.
 bool upload(uint32_t address, int length, const QString& path, const QStringList& deviceOptions,
-            QByteArray& content) {
+            const EngineSinks& sinks, QByteArray& content) {
     const QStringList arguments = QStringList{QStringLiteral("zimflash")} + deviceOptions +
                                   QStringList{QStringLiteral("-a"),
                                               QStringLiteral("0"),
@@ -42,7 +46,7 @@ bool upload(uint32_t address, int length, const QString& path, const QStringList
                                               rangeOption(address, length),
                                               QStringLiteral("-U"),
                                               path};
-    const int32_t result = callEngineWith(arguments);
+    const int32_t result = callEngine(arguments, QString(), sinks).returned;
     if (result != STATUS_OK) {
         qWarning() << "Read-back upload at" << Qt::hex << address << "ended with" << Qt::dec
                    << result;
@@ -55,31 +59,14 @@ bool upload(uint32_t address, int length, const QString& path, const QStringList
     return true;
 }
 
-// The uploads' progress is not the update's: their reports go to `callback` instead of the
-// installed one. Made and ended on the thread that runs the uploads, the only one using the engine
-// then.
-class ProgressRedirected {
-  public:
-    explicit ProgressRedirected(progress_callback_fn callback) : m_installed(progressCallback) {
-        register_progress_callback(callback);
-    }
-    ~ProgressRedirected() { register_progress_callback(m_installed); }
-    ProgressRedirected(const ProgressRedirected&) = delete;
-    ProgressRedirected& operator=(const ProgressRedirected&) = delete;
-
-  private:
-    const progress_callback_fn m_installed;
-};
-
 } // namespace
 
 ReadBackResult compareReadBack(const QByteArray& written, const QByteArray& image,
                                const QByteArray& flag) {
     if (written != image)
-        return {ReadBackVerdict::mismatch, firstDifferenceAt(FIRMWARE_FLASH_START, written, image)};
-    if (flag != FLAG_BYTES)
-        return {ReadBackVerdict::mismatch,
-                firstDifferenceAt(FIRMWARE_FLAG_ADDRESS, FLAG_BYTES, flag)};
+        return {ReadBackVerdict::mismatch, firstDifferenceAt(TOLVEK_FLASH_START, written, image)};
+    if (flag != flagBytes())
+        return {ReadBackVerdict::mismatch, firstDifferenceAt(FLAG_PAGE_ADDRESS, flagBytes(), flag)};
     return {ReadBackVerdict::verified, 0};
 }
 
@@ -87,11 +74,10 @@ bool imageAsWritten(const QString& localPath, QByteArray& image) {
     const QByteArray path = localPath.toLocal8Bit();
     firmware_file file;
     file.path = path.constData();
-    try {
-        dfu_load_file(file, suffix_optional, prefix_optional);
-    } catch (const engine_exit&) {
+    // Quiet: the update's own call has said all there is to say about the file.
+    engine_context ctx;
+    if (!load_firmware_file(ctx, file).ok())
         return false;
-    }
     const int64_t payload = file.total_size - file.prefix_length - file.suffix_length;
     image = QByteArray(reinterpret_cast<const char*>(file.data.get()) + file.prefix_length,
                        static_cast<int>(payload));
@@ -99,7 +85,7 @@ bool imageAsWritten(const QString& localPath, QByteArray& image) {
 }
 
 ReadBackResult readBack(const QString& localPath, const QStringList& deviceOptions,
-                        progress_callback_fn uploadProgress) {
+                        const EngineSinks& sinks) {
     QByteArray written;
     // Private to this user, with a name nobody can guess, and removed with everything in it.
     const QTemporaryDir folder;
@@ -107,11 +93,11 @@ ReadBackResult readBack(const QString& localPath, const QStringList& deviceOptio
         return {};
     QByteArray image;
     QByteArray flag;
-    const ProgressRedirected redirected(uploadProgress);
-    const bool read = upload(FIRMWARE_FLASH_START, written.size(),
-                             folder.filePath(QStringLiteral("image.bin")), deviceOptions, image) &&
-                      upload(FIRMWARE_FLAG_ADDRESS, FLAG_BYTES.size(),
-                             folder.filePath(QStringLiteral("flag.bin")), deviceOptions, flag);
+    const bool read =
+        upload(TOLVEK_FLASH_START, written.size(), folder.filePath(QStringLiteral("image.bin")),
+               deviceOptions, sinks, image) &&
+        upload(FLAG_PAGE_ADDRESS, static_cast<int>(SUCCESS_FLAG_LENGTH),
+               folder.filePath(QStringLiteral("flag.bin")), deviceOptions, sinks, flag);
     if (!read)
         return {};
     return compareReadBack(written, image, flag);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "dfu/progress.h"
+#include "app/engine_call.h"
 
 #include <QByteArray>
 #include <QString>
@@ -32,8 +32,7 @@ bool imageAsWritten(const QString& localPath, QByteArray& image);
 
 // Reads the image's range and the success flag back from the device through two engine uploads
 // into a private temporary folder (removed afterwards) and compares them. `deviceOptions` name the
-// device among several (empty with one). The uploads report their progress to `uploadProgress`
-// (null: nowhere), never to the update's callback. Runs engine calls: only where no other engine
-// call runs.
+// device among several (empty with one). The uploads, each an engine call on a context of its
+// own, report to `sinks`.
 ReadBackResult readBack(const QString& localPath, const QStringList& deviceOptions,
-                        progress_callback_fn uploadProgress);
+                        const EngineSinks& sinks);

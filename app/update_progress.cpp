@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/update_progress.h"
 
+#include "product/tolvekstation.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -13,8 +15,8 @@ constexpr double ERASE_PAGE_SECONDS = 0.025;
 constexpr double WRITE_PAGE_SECONDS = 0.060;
 // Reading a page back is one 2 KiB transfer without any flash work: about a millisecond.
 constexpr double UPLOAD_PAGE_SECONDS = 0.001;
-// The engine pauses 2 s before each of its two reports of the flag phase.
-constexpr double FLAG_PAUSE_SECONDS = 2.0;
+// The engine pauses before each of its two reports of the flag phase.
+constexpr double FLAG_PAUSE_SECONDS = FLAG_REPORT_DELAY_MS / 1000.0;
 constexpr double FLAG_WRITE_SECONDS = 0.1;
 constexpr double FLAG_PHASE_SECONDS = 2 * FLAG_PAUSE_SECONDS + FLAG_WRITE_SECONDS;
 // Before this much time and work the speed is mostly noise: the line says it is estimating.
@@ -22,10 +24,6 @@ constexpr int64_t SETTLING_MS = 1500;
 constexpr double SETTLING_WORK_SECONDS = 0.5;
 // How quickly the shown end follows a new estimate.
 constexpr double SMOOTHING_MS = 2000;
-
-bool startsWith(const QString& text, const char* prefix) {
-    return text.startsWith(QLatin1String(prefix));
-}
 
 // Whole seconds count down calmly; above a minute and a half, steps of ten seconds, above ten
 // minutes whole minutes.
@@ -86,8 +84,7 @@ void UpdateProgress::begin(int64_t imageBytes, bool eraseAll, bool readBack) {
     refresh();
 }
 
-void UpdateProgress::report(const QString& description, unsigned long long percent,
-                            unsigned long long bytes) {
+void UpdateProgress::report(const progress_event& event) {
     if (m_outcome != Outcome::Running)
         return;
     const int64_t now = m_clock();
@@ -95,39 +92,34 @@ void UpdateProgress::report(const QString& description, unsigned long long perce
         m_firstReport = now;
     const Phase phase = m_plan[m_current].phase;
     const double imagePages = m_plan[phaseIndex(Phase::Writing)].pages;
-    if (startsWith(description, "FAIL")) {
-        finish(false);
-        return;
-    }
+    const bool whole = event.done == event.total;
+    const double pagesDone = static_cast<double>(event.done) / PAGE_BYTES;
     if (phase == Phase::ReadingBack) {
         // The image's upload, then the flag's four bytes, which add nothing to count.
-        if (description == QLatin1String("Upload"))
-            countPages(static_cast<double>(bytes) / PAGE_BYTES, now);
+        if (event.phase == progress_phase::upload && event.address != FLAG_PAGE_ADDRESS)
+            countPages(pagesDone, now);
     } else if (phase == Phase::StoringFlag) {
-        if (description.contains(QLatin1String("Success flag written!")) && percent == 100) {
+        if (event.phase == progress_phase::flag && whole) {
             if (!readsBack()) {
                 finish(true);
                 return;
             }
             enter(Phase::ReadingBack, now);
-        }
-        if (startsWith(description, "Writing success flag"))
+        } else if (event.phase == progress_phase::flag) {
             enterFlagStage(FlagStage::WritingFlag, now);
-        else if (description == QLatin1String("Download") && bytes == 4)
+        } else if (event.phase == progress_phase::write && whole) {
             enterFlagStage(FlagStage::PauseBeforeConfirmation, now);
-    } else if (startsWith(description, "Erase page[") || startsWith(description, "Skip  page[")) {
+        }
+    } else if (event.phase == progress_phase::erase || event.phase == progress_phase::skip) {
         // Reported after each erase; the flag's page went before the first.
-        const double erased = static_cast<double>(bytes) / PAGE_BYTES + (bytes > 0 ? 1 : 0);
+        const double erased = pagesDone + (event.done > 0 ? 1 : 0);
         countPages(std::min(erased, m_plan[m_current].pages), now);
-    } else if (startsWith(description, "Download page[")) {
+    } else if (event.phase == progress_phase::write) {
         if (phase != Phase::Writing)
             enter(Phase::Writing, now);
-        countPages(static_cast<double>(bytes) / PAGE_BYTES, now);
-    } else if (description == QLatin1String("Download")) {
-        if (phase != Phase::Writing)
-            enter(Phase::Writing, now);
-        countPages(imagePages, now);
-        enter(Phase::StoringFlag, now);
+        countPages(whole ? imagePages : pagesDone, now);
+        if (whole)
+            enter(Phase::StoringFlag, now);
     }
     estimate(now);
 }

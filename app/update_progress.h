@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/progress_event.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
@@ -24,8 +26,8 @@ class UpdateProgress : public QObject {
 
   public:
     // The phases in the order an update goes through them; a plan lists those an update has. A
-    // read-back after the flag is one more phase at the end of the plan, entered on the flag's
-    // success report and counted by the upload's reports. It checks the update's steps rather than
+    // read-back after the flag is one more phase at the end of the plan, entered when the flag is
+    // stored and counted by the upload's events. It checks the update's steps rather than
     // being one: the steps are numbered without it.
     enum class Phase { Erasing, ErasingAll, Writing, StoringFlag, ReadingBack };
     Q_ENUM(Phase)
@@ -40,8 +42,8 @@ class UpdateProgress : public QObject {
     // An update of `imageBytes` starts, with a mass erase or page by page, and with the image read
     // back after the flag where `readBack` says so.
     void begin(int64_t imageBytes, bool eraseAll, bool readBack = false);
-    // One report as the controller's progressUpdated carries it.
-    void report(const QString& description, unsigned long long percent, unsigned long long bytes);
+    // One progress event of the update's engine call or of its read-back's.
+    void report(const progress_event& event);
     void finish(bool succeeded);
     // Brings the time left and the pauses up to the clock; the window does it every moment while
     // an update runs, so that the time left counts down between reports and through the pauses.

@@ -3,6 +3,7 @@
 // is wrapped at link time, so each call's vector is recorded before the real engine runs it
 // against simulated TolvekStations.
 #include "controller_fixture.h"
+#include "engine/engine_context.h"
 #include "local_encoding.h"
 
 #include <QByteArray>
@@ -40,20 +41,15 @@ std::vector<recorded_call> takeCalls() {
 
 } // namespace
 
-// The linker sends the application's calls of dfumain and dfumain_with_file (by their mangled
-// names) here, and the real ones by the names below.
+// The linker sends the application's engine calls (by the entry's mangled name) here, and the real
+// entry by the name below.
 extern "C" {
-int32_t __real__Z7dfumainiPPc(int32_t argc, char** argv);
-int32_t __real__Z17dfumain_with_fileiPPcPKc(int32_t argc, char** argv, const char* file);
-
-int32_t __wrap__Z7dfumainiPPc(int32_t argc, char** argv) {
-    record(argc, argv, nullptr);
-    return __real__Z7dfumainiPPc(argc, argv);
-}
-
-int32_t __wrap__Z17dfumain_with_fileiPPcPKc(int32_t argc, char** argv, const char* file) {
+int32_t __real__Z10dfumain_onR14engine_contextiPPcPKc(engine_context& ctx, int32_t argc,
+                                                       char** argv, const char* file);
+int32_t __wrap__Z10dfumain_onR14engine_contextiPPcPKc(engine_context& ctx, int32_t argc,
+                                                       char** argv, const char* file) {
     record(argc, argv, file);
-    return __real__Z17dfumain_with_fileiPPcPKc(argc, argv, file);
+    return __real__Z10dfumain_onR14engine_contextiPPcPKc(ctx, argc, argv, file);
 }
 }
 
