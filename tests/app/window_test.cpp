@@ -31,25 +31,23 @@ class Window : public window_fixture {
 };
 
 // Each report is sent while an update runs, after the window has taken the ones the engine sent
-// so far and before it takes any more: nothing lets the event loop run in between.
-TEST_F(Window, ShowsEachProgressReportAndCompletesOnTheSuccessFlagAtAHundred) {
+// so far and before it takes any more: nothing lets the event loop run in between. No report ends
+// the update, not even the success flag's at a hundred: only the controller's read-back does.
+TEST_F(Window, ShowsEachProgressReportAndNoneOfThemCompletesTheUpdate) {
     struct report_row {
         const char* description;
         unsigned long long percent;
         unsigned long long bytes;
         const char* label;
         double barValue;
-        bool complete;
     };
     const report_row rows[] = {
-        {"Download page[012]", 45, 22528, "Download page[012]: 45% completed (22528 bytes)", 0.45,
-         false},
-        {"Writing success flag: ", 1, 1, "Writing success flag: : 1% completed (1 bytes)", 0.01,
-         false},
+        {"Download page[012]", 45, 22528, "Download page[012]: 45% completed (22528 bytes)", 0.45},
+        {"Writing success flag: ", 1, 1, "Writing success flag: : 1% completed (1 bytes)", 0.01},
         {"Success flag written! (once more)", 99, 4,
-         "Success flag written! (once more): 99% completed (4 bytes)", 0.99, false},
+         "Success flag written! (once more): 99% completed (4 bytes)", 0.99},
         {"Success flag written!", 100, 100, "Success flag written!: 100% completed (100 bytes)",
-         1.0, true},
+         1.0},
     };
     plug(fast_tolvekstation());
     chooseFile(image_file(firmware_image(IMAGE_SIZE)));
@@ -61,9 +59,12 @@ TEST_F(Window, ShowsEachProgressReportAndCompletesOnTheSuccessFlagAtAHundred) {
 
         EXPECT_EQ(text("progressLabel"), QString::fromLatin1(row.label));
         EXPECT_DOUBLE_EQ(progressBarValue(), row.barValue);
-        expectState(row.complete ? COMPLETE : UPDATING);
-        EXPECT_EQ(item("progressLabel")->opacity(), row.complete ? 0.0 : 1.0);
+        expectState(UPDATING);
+        EXPECT_EQ(item("progressLabel")->opacity(), 1.0);
     }
+    EXPECT_TRUE(waitForUpdateEnd());
+    expectState(COMPLETE);
+    EXPECT_EQ(item("progressLabel")->opacity(), 0.0);
 }
 
 // The line for the whole update goes through its steps in order, with both erase choices, and
@@ -112,7 +113,7 @@ TEST_F(Window, ProgressLineGoesThroughTheStepsOfTheUpdate) {
     }
 }
 
-TEST_F(Window, GoesFromNoFileThroughAnUpdateToCompleteAndResetsToNoFile) {
+TEST_F(Window, GoesFromNoFileThroughAnUpdateAndItsReadBackToCompleteAndResetsToNoFile) {
     sim::dfuse_device& device = plug(fast_tolvekstation());
     expectState(NO_FILE);
 
@@ -122,9 +123,21 @@ TEST_F(Window, GoesFromNoFileThroughAnUpdateToCompleteAndResetsToNoFile) {
     click("eraseSwitch");
     EXPECT_TRUE(windowProperty("eraseAllMemory").toBool());
 
+    // Each state the update passes through, as the window shows it the moment it is entered.
+    std::vector<DFUUpdater::WindowState> passed;
+    const QMetaObject::Connection following =
+        QObject::connect(&updater, &DFUUpdater::windowStateChanged, win, [&] {
+            passed.push_back(updater.windowState());
+            for (const window_state* state : {&UPDATING, &READING_BACK, &COMPLETE}) {
+                if (state->state == updater.windowState())
+                    expectState(*state);
+            }
+        });
     click("updateButton");
-    expectState(UPDATING);
     EXPECT_TRUE(waitForUpdateEnd());
+    QObject::disconnect(following);
+    EXPECT_EQ(passed, (std::vector<DFUUpdater::WindowState>{
+                          DFUUpdater::Updating, DFUUpdater::ReadingBack, DFUUpdater::Complete}));
     expectState(COMPLETE);
     EXPECT_TRUE(holds_update(device, firmware_image(IMAGE_SIZE)));
 
