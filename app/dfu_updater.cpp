@@ -144,6 +144,47 @@ UpdaterInfo* DFUUpdater::info() {
     return &m_info;
 }
 
+UpdateChoice* DFUUpdater::choice() {
+    return &m_choice;
+}
+
+DFUUpdater::WindowState DFUUpdater::windowState() const {
+    return m_windowState;
+}
+
+bool DFUUpdater::busy() const {
+    return m_windowState == Updating || m_windowState == ReadingBack;
+}
+
+bool DFUUpdater::startAwaitsDevice() const {
+    return m_startAwaitsDevice;
+}
+
+bool DFUUpdater::closeRefused() const {
+    return m_closeRefused;
+}
+
+void DFUUpdater::setWindowState(WindowState state) {
+    if (state == m_windowState)
+        return;
+    // The failure belongs to the failed state, and goes with it.
+    if (m_windowState == Failed)
+        m_info.clearFailure();
+    m_windowState = state;
+    // A held-back Start answers the state it was asked in; a refused close holds while the update
+    // and its read-back run.
+    setNotices(false, m_closeRefused && busy());
+    Q_EMIT windowStateChanged();
+}
+
+void DFUUpdater::setNotices(bool startAwaitsDevice, bool closeRefused) {
+    if (startAwaitsDevice == m_startAwaitsDevice && closeRefused == m_closeRefused)
+        return;
+    m_startAwaitsDevice = startAwaitsDevice;
+    m_closeRefused = closeRefused;
+    Q_EMIT noticesChanged();
+}
+
 void DFUUpdater::checkForDevice() {
     if (refuseDuringUpdate("checkForDevice"))
         return;
@@ -184,6 +225,55 @@ void DFUUpdater::reportPoll(int32_t result, const EngineOutput::Capture& output)
     m_dotToggle = !m_dotToggle;
 }
 
+void DFUUpdater::chooseFile(const QString& fileUrl) {
+    if (refuseDuringUpdate("chooseFile"))
+        return;
+    m_choice.takeFile(fileUrl);
+    setWindowState(m_choice.refused() ? NoFile : FileChosen);
+}
+
+void DFUUpdater::confirmFile(bool confirmed) {
+    m_choice.setConfirmed(confirmed);
+}
+
+// Read only as an update starts: a change during one is for the next.
+void DFUUpdater::chooseEraseAll(bool eraseAll) {
+    m_choice.setEraseAll(eraseAll);
+}
+
+void DFUUpdater::start() {
+    if (m_windowState != FileChosen && m_windowState != Failed) {
+        qWarning() << "start refused in state" << m_windowState;
+        return;
+    }
+    if (m_info.deviceCount() == 0) {
+        setNotices(true, false);
+        return;
+    }
+    // The file may have changed since it was chosen.
+    m_choice.recheck();
+    if (m_choice.refused()) {
+        setWindowState(NoFile);
+        return;
+    }
+    if (m_choice.mayWrite())
+        updateFirmware(m_choice.fileUrl(), m_choice.eraseAll());
+}
+
+void DFUUpdater::reset() {
+    if (refuseDuringUpdate("reset"))
+        return;
+    m_choice.clear();
+    setWindowState(NoFile);
+}
+
+bool DFUUpdater::allowClose() {
+    if (!busy())
+        return true;
+    setNotices(m_startAwaitsDevice, true);
+    return false;
+}
+
 void DFUUpdater::updateFirmware(QString filePath, bool eraseAllMemory) {
     if (refuseDuringUpdate("updateFirmware"))
         return;
@@ -216,14 +306,11 @@ void DFUUpdater::updateFirmware(QString filePath, bool eraseAllMemory) {
             [this, arguments](int result) { finishUpdate(arguments, result); });
     m_engineOutput.begin();
     m_info.progress()->begin(QFileInfo(localFilePath).size(), eraseAllMemory, true);
-    m_info.setUpdateRunning(true);
+    setWindowState(Updating);
     m_updateThread->start();
 }
 
 void DFUUpdater::finishUpdate(const QStringList& arguments, int result) {
-    setDeviceStatus(result == STATUS_OK
-                        ? QStringLiteral("Update success! Please power cycle your device.")
-                        : failureText("Firmware programming failed with error code: ", result));
     joinUpdateThread();
     const EngineOutput::Capture output = m_engineOutput.take();
     m_info.setLogFileUrl(writeUpdateLog(arguments, result, output.text));
@@ -231,18 +318,16 @@ void DFUUpdater::finishUpdate(const QStringList& arguments, int result) {
         startReadBack();
         return;
     }
+    setDeviceStatus(failureText("Firmware programming failed with error code: ", result));
     const QString engineError = withoutSuffixNote(output.lastError);
-    m_info.setFailureWords(explainUpdateFailure(result, engineError));
     // The device may have gone with the failure: the next poll says whether it is there.
     m_info.takeDevices({});
-    endUpdate(result, engineError);
+    failUpdate(result, explainUpdateFailure(result, engineError), engineError);
 }
 
 // The engine's success says that every request was answered, not what the flash holds: read it
-// back in a separate call, still with polling paused, before the update counts as ended.
+// back in a separate call, still with polling paused, before the update may count as a success.
 void DFUUpdater::startReadBack() {
-    m_info.setReadBack(QStringLiteral("reading"),
-                       tr("Reading the firmware back from the device to check it..."));
     auto outcome = std::make_shared<ReadBackResult>();
     const QString path = m_updatePath;
     const QStringList deviceOptions = m_updateDeviceOptions;
@@ -252,45 +337,50 @@ void DFUUpdater::startReadBack() {
     });
     connect(m_updateThread, &QThread::finished, this,
             [this, outcome] { finishReadBack(*outcome); });
+    setWindowState(ReadingBack);
     m_updateThread->start();
 }
 
 void DFUUpdater::finishReadBack(const ReadBackResult& outcome) {
     joinUpdateThread();
     const EngineOutput::Capture output = m_engineOutput.take();
+    if (outcome.verdict == ReadBackVerdict::mismatch) {
+        const QString address = hexAddress(outcome.firstDifference);
+        setDeviceStatus(tr("Firmware verification failed at address %1").arg(address));
+        m_info.setReadBack(QStringLiteral("mismatch"), {});
+        failUpdate(STATUS_OK,
+                   {tr("The firmware read back from the device differs from the file, first at "
+                       "address %1.")
+                        .arg(address),
+                    tr("Do not power-cycle the device yet: it would start firmware that is not "
+                       "the one you chose. Click Try Again to write it once more.")},
+                   {});
+        return;
+    }
     if (outcome.verdict == ReadBackVerdict::verified) {
         m_info.setReadBack(QStringLiteral("verified"),
                            tr("Verified: the device holds the image and the success flag."));
-        endUpdate(0, {});
-        return;
-    }
-    if (outcome.verdict == ReadBackVerdict::unverified) {
+    } else {
         qWarning() << "The read-back failed:" << output.lastError;
         m_info.setReadBack(QStringLiteral("unverified"),
                            tr("The update could not be verified: the device did not let the "
                               "updater read its flash back. The update itself ended without an "
                               "error."));
-        endUpdate(0, {});
-        return;
     }
-    const QString address = hexAddress(outcome.firstDifference);
-    setDeviceStatus(tr("Firmware verification failed at address %1").arg(address));
-    m_info.setReadBack(QStringLiteral("mismatch"), {});
-    m_info.setFailureWords(
-        {tr("The firmware read back from the device differs from the file, first at address %1.")
-             .arg(address),
-         tr("Do not power-cycle the device yet: it would start firmware that is not the one you "
-            "chose. Click Try Again to write it once more.")});
-    endUpdate(0, {});
+    setDeviceStatus(QStringLiteral("Update success! Please power cycle your device."));
+    endUpdate(Complete, STATUS_OK, {});
 }
 
-void DFUUpdater::endUpdate(int result, const QString& engineError) {
+void DFUUpdater::failUpdate(int result, const FailureWords& words, const QString& engineError) {
+    m_info.setFailure(words, m_deviceStatus, engineError);
+    endUpdate(Failed, result, engineError);
+}
+
+void DFUUpdater::endUpdate(WindowState end, int result, const QString& engineError) {
     forgetDeviceMatch();
     m_pollTimer->start(POLL_INTERVAL_MS);
-    // A read-back that differs fails the update as the window shows it.
-    m_info.progress()->finish(result == STATUS_OK &&
-                              m_info.readBack() != QLatin1String("mismatch"));
-    m_info.setUpdateRunning(false);
+    m_info.progress()->finish(end == Complete);
+    setWindowState(end);
     Q_EMIT m_info.updateFinished(result, m_deviceStatus, engineError);
 }
 

@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
+#include <QQmlEngine>
 #include <QTranslator>
 #include <QUrl>
 
@@ -38,6 +39,11 @@ QString installFirstTranslation(QCoreApplication& application, QTranslator& tran
 }
 
 void loadWindow(QQmlApplicationEngine& engine, DFUUpdater& updater, const QUrl& url) {
+    // The window names the controller's states, as DFUUpdater.Complete say; it never makes one.
+    static const int registered = qmlRegisterUncreatableType<DFUUpdater>(
+        "TolvekUpdate", 1, 0, "DFUUpdater",
+        QStringLiteral("The window has its controller as dfuUpdater"));
+    Q_UNUSED(registered)
     engine.rootContext()->setContextProperty(QStringLiteral("dfuUpdater"), &updater);
     tidyFileDialogs(engine);
     engine.load(url);

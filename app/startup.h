@@ -26,7 +26,8 @@ void nameApplication();
 QString installFirstTranslation(QCoreApplication& application, QTranslator& translator,
                                 const QStringList& uiLanguages);
 
-// Makes the controller the window's "dfuUpdater" and loads the window from `url`.
+// Makes the controller the window's "dfuUpdater", its states known to the window as the type
+// DFUUpdater of the module TolvekUpdate 1.0, and loads the window from `url`.
 void loadWindow(QQmlApplicationEngine& engine, DFUUpdater& updater, const QUrl& url);
 
 // The updater's whole run: the application, the controller and the window at `windowUrl`.

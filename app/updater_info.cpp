@@ -1,11 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/updater_info.h"
 
-#include "app/firmware_check.h"
-
-#include <QFileInfo>
-#include <QLocale>
-
 UpdaterInfo::UpdaterInfo(QObject* parent) : QObject(parent) {}
 
 QString UpdaterInfo::deviceHint() const {
@@ -19,17 +14,6 @@ void UpdaterInfo::setDeviceHint(const QString& hint) {
     Q_EMIT deviceHintChanged();
 }
 
-bool UpdaterInfo::updateRunning() const {
-    return m_updateRunning;
-}
-
-void UpdaterInfo::setUpdateRunning(bool running) {
-    if (running == m_updateRunning)
-        return;
-    m_updateRunning = running;
-    Q_EMIT updateRunningChanged();
-}
-
 QUrl UpdaterInfo::logFileUrl() const {
     return m_logFileUrl;
 }
@@ -40,26 +24,6 @@ void UpdaterInfo::setLogFileUrl(const QUrl& url) {
     m_logFileUrl = url;
     Q_EMIT logFileUrlChanged();
 }
-
-namespace {
-
-QString localPathOfUrl(const QString& fileUrl) {
-    const QUrl url(fileUrl);
-    return url.isLocalFile() ? url.toLocalFile() : fileUrl;
-}
-
-const char* verdictName(FileVerdict verdict) {
-    switch (verdict) {
-    case FileVerdict::writable:
-        return "writable";
-    case FileVerdict::doubtful:
-        return "doubtful";
-    default:
-        return "refused";
-    }
-}
-
-} // namespace
 
 int UpdaterInfo::deviceCount() const {
     return m_devices.count();
@@ -111,21 +75,22 @@ QString UpdaterInfo::failureAdvice() const {
     return m_failureWords.advice;
 }
 
-void UpdaterInfo::setFailureWords(const FailureWords& words) {
+QString UpdaterInfo::failureMessage() const {
+    return m_failureMessage;
+}
+
+QString UpdaterInfo::failureDetails() const {
+    return m_failureDetails;
+}
+
+void UpdaterInfo::setFailure(const FailureWords& words, const QString& message,
+                             const QString& details) {
     m_failureWords = words;
-    Q_EMIT failureWordsChanged();
+    m_failureMessage = message;
+    m_failureDetails = details;
+    Q_EMIT failureChanged();
 }
 
-QVariantMap UpdaterInfo::checkFile(const QString& fileUrl) const {
-    const FirmwareCheck check = checkFirmwareFile(localPathOfUrl(fileUrl));
-    return {{QStringLiteral("verdict"), QString::fromLatin1(verdictName(check.verdict))},
-            {QStringLiteral("text"), check.text}};
-}
-
-QString UpdaterInfo::describeFile(const QString& fileUrl) const {
-    const QFileInfo file(localPathOfUrl(fileUrl));
-    if (!file.isFile())
-        return tr("%1 (cannot be read)").arg(file.fileName());
-    const QLocale english(QLocale::English, QLocale::UnitedStates);
-    return tr("%1 (%2 bytes)").arg(file.fileName(), english.toString(file.size()));
+void UpdaterInfo::clearFailure() {
+    setFailure({}, {}, {});
 }

@@ -44,7 +44,7 @@ Column {
             if (visible)
                 forceActiveFocus()
         }
-        // Back from a confirmation or the end of a read-back, Return goes on at once.
+        // Back from a confirmation, Return goes on at once.
         onEnabledChanged: {
             if (enabled && visible)
                 forceActiveFocus()

@@ -8,14 +8,12 @@ Column {
     id: block
 
     property bool locked: false
+    // The erase choice as the controller holds it.
+    property bool on: false
 
     signal switched(bool on)
 
     spacing: 20
-
-    function switchOff() {
-        eraseSwitch.checked = false
-    }
 
     Row {
         anchors.horizontalCenter: parent.horizontalCenter
@@ -32,7 +30,7 @@ Column {
         Switch {
             id: eraseSwitch
             objectName: "eraseSwitch"
-            checked: false
+            checked: block.on
             // Locked during an update; reached with Tab and changed with Space only, so that a
             // click leaves Return on the main button.
             enabled: !block.locked

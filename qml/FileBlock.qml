@@ -17,6 +17,8 @@ Column {
     property bool locked: false
     readonly property real descriptionHeight: fileInfo.implicitHeight
 
+    signal confirmToggled(bool on)
+
     spacing: 20
 
     function askForConfirmation() {
@@ -41,6 +43,7 @@ Column {
         width: parent.width
         // Locked with the file choice during an update.
         enabled: !block.locked
+        onConfirmToggled: block.confirmToggled(on)
     }
 
     HintLabel {

@@ -11,7 +11,10 @@ Column {
     // "writable", "doubtful" or "refused"; empty before a file is chosen.
     property string verdict: ""
     property string reasons: ""
-    property alias confirmed: confirmBox.checked
+    // The user's word on a doubtful file, as the controller holds it.
+    property bool confirmed: false
+
+    signal confirmToggled(bool on)
 
     spacing: 6
     visible: verdict === "refused" || verdict === "doubtful"
@@ -37,6 +40,8 @@ Column {
         id: confirmBox
         objectName: "confirmWarning"
         visible: panel.verdict === "doubtful"
+        checked: panel.confirmed
+        onCheckedChanged: panel.confirmToggled(checked)
         anchors.horizontalCenter: parent.horizontalCenter
         text: qsTr("Write it anyway")
         // Like the erase switch: reached with Tab and changed with Space, so that a click leaves

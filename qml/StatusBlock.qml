@@ -48,6 +48,6 @@ Column {
     // Locked until the update has also been read back.
     DevicePicker {
         anchors.horizontalCenter: parent.horizontalCenter
-        enabled: !block.updating && !dfuUpdater.info.updateRunning
+        enabled: !block.updating
     }
 }

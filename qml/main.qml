@@ -3,6 +3,7 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Window 2.15
 import Qt.labs.platform 1.1 as Platform
+import TolvekUpdate 1.0
 import "."
 
 ApplicationWindow {
@@ -16,19 +17,22 @@ ApplicationWindow {
     title: qsTr("TolvekStation PRO Firmware Updater v%1").arg(Qt.application.version)
     color: backgroundColor
 
-    // The window's one state, from which everything it shows derives: "noFile", "fileChosen",
-    // "updating", "complete" or "failed". Inside the layout's items, name it window.state: an
-    // item's own state is another property.
-    property string state: "noFile"
-    readonly property bool isUpdating: state === "updating"
-    readonly property bool firmwareSelected: state !== "noFile"
-    readonly property bool updateComplete: state === "complete"
-    readonly property bool updateFailed: state === "failed"
+    // Everything the window shows derives from its controller's one state (DFUUpdater.NoFile,
+    // FileChosen, Updating, ReadingBack, Complete or Failed), and the person's actions go to the
+    // controller, which alone changes it. While the engine writes or the controller reads the
+    // update back, isUpdating holds: nothing else starts, and the window stays open.
+    readonly property bool isUpdating: dfuUpdater.windowState === DFUUpdater.Updating || readingBack
+    readonly property bool readingBack: dfuUpdater.windowState === DFUUpdater.ReadingBack
+    readonly property bool firmwareSelected: dfuUpdater.windowState !== DFUUpdater.NoFile
+    readonly property bool updateComplete: dfuUpdater.windowState === DFUUpdater.Complete
+    readonly property bool updateFailed: dfuUpdater.windowState === DFUUpdater.Failed
+    readonly property bool fileChosen: dfuUpdater.windowState === DFUUpdater.FileChosen
     // The window's own status text while it has something to say; empty: the controller's.
-    readonly property string windowStatus: isUpdating ? "Updating firmware..."
-                                         : updateComplete
-                                           ? "Update complete! Please power cycle your device."
-                                           : ""
+    readonly property string windowStatus: isUpdating && !readingBack ? "Updating firmware..."
+                                           : readingBack ? qsTr("Checking what was written\u2026")
+                                           : updateComplete
+                                             ? "Update complete! Please power cycle your device."
+                                             : ""
 
     property color backgroundColor: Colours.background
     property color foregroundColor: Colours.text
@@ -39,22 +43,12 @@ ApplicationWindow {
     readonly property color progressBarColor: isUpdating ? Colours.accent
                                               : updateFailed ? Colours.barFailed
                                                              : Colours.background
-    property bool eraseAllMemory: false
-
-    property string fileDescription: ""
-    // What the check of the chosen file found: "writable", "doubtful" or "refused".
-    property string fileVerdict: ""
-    property string fileReasons: ""
-    property string failureText: ""
-    property string failureDetails: ""
+    readonly property bool eraseAllMemory: dfuUpdater.choice.eraseAll
     // A doubtful file waits for the user's word before Start is offered.
-    readonly property bool awaitingConfirmation: state === "fileChosen"
-                                                 && fileVerdict === "doubtful"
-                                                 && !fileBlock.confirmed
-    // Why the last Start did not begin an update: "noDevice", "busy" or empty.
-    property string startHeldBack: ""
+    readonly property bool awaitingConfirmation: fileChosen
+                                                 && dfuUpdater.choice.verdict === "doubtful"
+                                                 && !dfuUpdater.choice.confirmed
     readonly property bool devicePresent: dfuUpdater.info.deviceCount > 0
-    property bool closeRefused: false
     readonly property bool offerFileChange: !isUpdating && firmwareSelected && !updateComplete
     readonly property bool offerLog: !isUpdating && (updateFailed || updateComplete)
                             && dfuUpdater.info.logFileUrl != ""
@@ -69,7 +63,7 @@ ApplicationWindow {
     // read-back.
     DropArea {
         anchors.fill: parent
-        enabled: !isUpdating && !dfuUpdater.info.updateRunning
+        enabled: !isUpdating
         keys: ["text/uri-list"]
         onDropped: {
             if (drop.hasUrls && drop.urls.length > 0) {
@@ -91,7 +85,7 @@ ApplicationWindow {
 
     // The file given to the program, or dropped on the window.
     function openFile(url) {
-        if (isUpdating || dfuUpdater.info.updateRunning)
+        if (isUpdating)
             return
         fileDialog.file = url
         fileDialog.accepted()
@@ -99,9 +93,8 @@ ApplicationWindow {
 
     // Closing now would leave the device half-written and its update unreported.
     onClosing: {
-        if (isUpdating || dfuUpdater.info.updateRunning) {
+        if (!dfuUpdater.allowClose()) {
             close.accepted = false
-            closeRefused = true
             console.log("Close refused: an update is running")
         }
     }
@@ -161,8 +154,8 @@ ApplicationWindow {
             width: parent.width
             headline: dfuUpdater.info.failureHeadline
             advice: dfuUpdater.info.failureAdvice
-            message: failureText
-            details: failureDetails
+            message: dfuUpdater.info.failureMessage
+            details: dfuUpdater.info.failureDetails
             deviceNote: devicePresent
                         ? qsTr("The TolvekStation PRO is connected now: Try Again writes the same file.")
                         : qsTr("Waiting for the TolvekStation PRO in its boot loader...")
@@ -177,33 +170,31 @@ ApplicationWindow {
             objectName: "closeWarning"
             text: qsTr("An update is running. Closing now would leave the device half-written: "
                        + "please wait until it has ended.")
-            visible: closeRefused && isUpdating
+            visible: dfuUpdater.closeRefused
             color: Colours.failure
         }
 
         FileBlock {
             id: fileBlock
             width: parent.width
-            description: fileDescription
+            description: dfuUpdater.choice.description
             descriptionShown: firmwareSelected && !updateComplete
-            verdict: fileVerdict
-            reasons: fileReasons
+            verdict: dfuUpdater.choice.verdict
+            reasons: dfuUpdater.choice.reasons
+            confirmed: dfuUpdater.choice.confirmed
             locked: isUpdating
             // A failed update's panel says where the device is itself.
-            prompt: isUpdating || updateFailed ? ""
-                  : startHeldBack === "busy"
-                    ? qsTr("The updater is still finishing the previous update. Start again in a moment.")
-                    : startHeldBack === "noDevice" && !devicePresent
-                      ? qsTr("Connect the TolvekStation PRO in its boot loader first: the update can start as soon as it is detected.")
-                      : ""
+            prompt: fileChosen && dfuUpdater.startAwaitsDevice && !devicePresent
+                    ? qsTr("Connect the TolvekStation PRO in its boot loader first: the update can start as soon as it is detected.")
+                    : ""
+            onConfirmToggled: dfuUpdater.confirmFile(on)
         }
 
         ActionBlock {
             id: actionBlock
             width: parent.width
             buttonShown: !isUpdating
-            // Nothing starts while the controller still ends an update or reads it back.
-            buttonEnabled: !dfuUpdater.info.updateRunning && !awaitingConfirmation
+            buttonEnabled: !awaitingConfirmation
             buttonText: updateComplete ? "Reset"
                                        : updateFailed ? qsTr("Try Again")
                                                       : firmwareSelected ? "Start Firmware Update"
@@ -213,10 +204,10 @@ ApplicationWindow {
             onButtonClicked: {
                 if (updateComplete) {
                     layout.resetUI()
-                } else if (updateFailed) {
-                    layout.tryAgain()
                 } else if (firmwareSelected) {
-                    layout.startUpdate()
+                    dfuUpdater.start()
+                    if (isUpdating)
+                        console.log("Sending firmware file: ", fileDialog.file)
                 } else {
                     fileDialog.open()
                 }
@@ -228,8 +219,9 @@ ApplicationWindow {
             id: eraseBlock
             width: parent.width
             locked: isUpdating
+            on: eraseAllMemory
             onSwitched: {
-                eraseAllMemory = on
+                dfuUpdater.chooseEraseAll(on)
                 console.log("Erase all memory: ", on)
             }
         }
@@ -248,10 +240,7 @@ ApplicationWindow {
                 // Opened again, the dialog starts where this file is.
                 folder = file.toString().replace(/\/[^\/]*$/, "")
                 if (file != "") {
-                    layout.clearFailure()
-                    fileBlock.confirmed = false
-                    layout.takeFileCheck()
-                    fileDescription = dfuUpdater.info.describeFile(file)
+                    dfuUpdater.chooseFile(file)
                     layout.focusNextStep()
                     console.log("Firmware selected: " + file)
                 }
@@ -262,31 +251,18 @@ ApplicationWindow {
             target: dfuUpdater
 
             function onProgressUpdated(desc, progress, bytes) {
-                layout.showReport(desc, progress, bytes)
+                progressBlock.show(desc, progress, bytes)
+                console.log(" " + desc + ": " + progress + "% (" + bytes + " bytes)")
             }
-        }
 
-        Connections {
-            target: dfuUpdater.info
-
-            // The engine's result is the last word: a success report followed by a failure is a
-            // failure, and a success without the report still completes.
-            function onUpdateFinished(result, message, engineError) {
-                if (result === 0 && dfuUpdater.info.readBack !== "mismatch") {
-                    window.state = "complete"
-                    return
-                }
-                failureText = message
-                failureDetails = engineError
-                window.state = "failed"
+            // The failure's details and the log's path belong to the update that ended; a new
+            // file, a new update or a reset starts from an empty report.
+            function onWindowStateChanged() {
+                failurePanel.detailsShown = false
+                actionBlock.logPathShown = false
+                if (!readingBack && !updateComplete && !updateFailed)
+                    progressBlock.clear()
             }
-        }
-
-        function showReport(desc, percent, bytes) {
-            progressBlock.show(desc, percent, bytes)
-            console.log(" " + desc + ": " + percent + "% (" + bytes + " bytes)")
-            if (desc.indexOf("Success flag written!") !== -1 && percent === 100)
-                window.state = "complete"
         }
 
         // The keyboard goes where the next step is: a doubtful file's confirmation while it waits
@@ -298,77 +274,8 @@ ApplicationWindow {
                 actionBlock.focusButton()
         }
 
-        // A file that can never be written is not offered for Start.
-        function takeFileCheck() {
-            const check = dfuUpdater.info.checkFile(fileDialog.file)
-            fileVerdict = check.verdict
-            fileReasons = check.text
-            window.state = fileVerdict === "refused" ? "noFile" : "fileChosen"
-            return firmwareSelected
-        }
-
-        // Starts the update with the chosen file once it can be written and a device is there;
-        // the window shows Updating only when the controller took the update on.
-        function startUpdate() {
-            if (!takeFileCheck())
-                return
-            if (!devicePresent) {
-                startHeldBack = "noDevice"
-                console.log("Start held back: no device detected")
-                return
-            }
-            if (dfuUpdater.info.updateRunning) {
-                refuseStart()
-                return
-            }
-            console.log("Sending firmware file: ", fileDialog.file)
-            closeRefused = false
-            startHeldBack = ""
-            window.state = "updating"
-            dfuUpdater.updateFirmware(fileDialog.file, eraseAllMemory)
-            if (!dfuUpdater.info.updateRunning) {
-                window.state = "fileChosen"
-                refuseStart()
-            }
-        }
-
-        function refuseStart() {
-            console.log("Start refused: the controller is still busy")
-            startHeldBack = "busy"
-        }
-
-        // The same file and erase choice again, once the device is there.
-        function tryAgain() {
-            if (!devicePresent) {
-                startHeldBack = "noDevice"
-                return
-            }
-            clearFailure()
-            startUpdate()
-        }
-
-        function clearFailure() {
-            if (updateFailed)
-                window.state = "fileChosen"
-            failureText = ""
-            failureDetails = ""
-            failurePanel.detailsShown = false
-            actionBlock.logPathShown = false
-            progressBlock.clear()
-        }
-
         function resetUI() {
-            window.state = "noFile"
-            progressBlock.clear()
-            eraseAllMemory = false
-            failureText = ""
-            failureDetails = ""
-            fileDescription = ""
-            fileVerdict = ""
-            fileReasons = ""
-            startHeldBack = ""
-            actionBlock.logPathShown = false
-            eraseBlock.switchOff()
+            dfuUpdater.reset()
             console.log("UI reset to initial state")
         }
     }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The checks the window makes around an update, driven as a user drives them with the real
 // controller and engine against simulated TolvekStations: files refused or questioned before
-// Start, Start without a device, the read-back after the update, several devices and a Start
-// that the controller refuses.
+// Start, Start without a device, the read-back after the update, several devices and what the
+// controller refuses while it reads an update back.
 #include "app/window_fixture.h"
 #include "sim/unprivileged_thread.h"
 
@@ -11,9 +11,12 @@
 #include <QDir>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QUrl>
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -29,6 +32,11 @@ class Checks : public window_fixture {
     }
 
     bool startEnabled() { return item("updateButton")->isEnabled(); }
+
+    static size_t changesOfMemory(const sim::dfuse_device& device) {
+        const std::vector<sim::dfuse_op> log = device.dfuse_log();
+        return static_cast<size_t>(std::count_if(log.begin(), log.end(), changes_memory));
+    }
 };
 
 // Each file is refused as soon as it is chosen, so Start is never offered and no engine call
@@ -146,7 +154,7 @@ TEST_F(Checks, StartWithNoDeviceAsksForItAndStartsOnceOneIsDetected) {
     click("updateButton");
 
     expectState(FILE_CHOSEN);
-    EXPECT_FALSE(updater.info()->updateRunning());
+    EXPECT_FALSE(updater.busy());
     EXPECT_TRUE(visible("startPrompt"));
     EXPECT_TRUE(text("startPrompt").startsWith(QLatin1String("Connect the TolvekStation PRO")));
     screenshot(QStringLiteral("start-without-device"));
@@ -259,49 +267,39 @@ TEST_F(Checks, WithTwoDevicesOnlyThePickedOneIsWritten) {
     EXPECT_TRUE(memory_untouched(first));
 }
 
-// Between the success report and the end of the read-back the controller still runs: the window
-// offers nothing that would start an engine call then, and a Start that reaches a busy controller
-// anyway leaves the window where it was, not in Updating, and closable once the controller is done.
-TEST_F(Checks, AStartTheControllerRefusesNeverLeavesTheWindowUpdating) {
-    plug(fast_tolvekstation());
+// While the update is read back, the window offers nothing that would start an engine call, the
+// controller refuses every action that would, and the window stays open. The device holds the
+// read-back's first upload unanswered until the engine gives up on it, and the update ends
+// unverified.
+TEST_F(Checks, WhileTheUpdateIsReadBackNothingStartsAndTheWindowStaysOpen) {
+    sim::dfuse_device& device = plug(fast_tolvekstation());
+    device.inject({sim::dfu_upload, sim::fault_effect::no_answer, 0, 1, 0});
     const bytes image = firmware_image(SMALL_IMAGE);
+    const QString other =
+        QUrl::fromLocalFile(QString::fromStdString(stored(image, "other.bin"))).toString();
     chooseFile(stored(image, "firmware.bin"));
-    bool resetEnabledAtSuccess = true;
-    bool resetEnabledWhileReading = true;
-    QString readBackLine;
-    // Connected after the window's own handler, so it sees what the window made of the report.
-    QObject::connect(&updater, &DFUUpdater::progressUpdated, win,
-                     [&](const QString& description, unsigned long long percent) {
-                         if (description == QLatin1String("Success flag written!") &&
-                             percent == 100)
-                             resetEnabledAtSuccess = startEnabled();
-                     });
-    QObject::connect(updater.info(), &UpdaterInfo::readBackChanged, win, [&] {
-        if (updater.info()->readBack() != QLatin1String("reading"))
-            return;
-        resetEnabledWhileReading = startEnabled();
-        readBackLine = text("readBackLabel");
-    });
-    runUpdate();
-    EXPECT_FALSE(resetEnabledAtSuccess);
-    EXPECT_FALSE(resetEnabledWhileReading);
-    EXPECT_EQ(readBackLine,
-              QStringLiteral("Reading the firmware back from the device to check it..."));
-    click("updateButton"); // Reset
+    click("updateButton");
+    ASSERT_TRUE(waitFor([this] { return updater.windowState() == DFUUpdater::ReadingBack; },
+                        UPDATE_TIMEOUT_MS));
+    const size_t memoryChanges = changesOfMemory(device);
 
-    chooseFile(stored(image, "firmware.bin"));
-    updater.updateFirmware(
-        QUrl::fromLocalFile(QString::fromStdString(files.path("firmware.bin"))).toString(), false);
-    EXPECT_FALSE(startEnabled());
-    QMetaObject::invokeMethod(item("layout"), "startUpdate");
-    expectState(FILE_CHOSEN);
-    EXPECT_TRUE(text("startPrompt").startsWith(QLatin1String("The updater is still finishing")));
-    screenshot(QStringLiteral("start-refused"));
+    expectState(READING_BACK);
+    EXPECT_FALSE(item("eraseSwitch")->isEnabled());
+    screenshot(QStringLiteral("reading-back"));
+    updater.start();
+    updater.chooseFile(other);
+    updater.reset();
+    expectState(READING_BACK);
+    EXPECT_EQ(text("fileInfo"), QStringLiteral("firmware.bin (5,000 bytes)"));
     win->close();
-    EXPECT_TRUE(win->isVisible()) << "closed while the controller still runs an update";
+    EXPECT_TRUE(win->isVisible()) << "closed while the update is read back";
+    EXPECT_TRUE(visible("closeWarning"));
 
     EXPECT_TRUE(waitForUpdateEnd());
-    EXPECT_FALSE(windowProperty("isUpdating").toBool());
+    expectState(COMPLETE);
+    EXPECT_EQ(updater.info()->readBack(), QStringLiteral("unverified"));
+    EXPECT_EQ(changesOfMemory(device), memoryChanges);
+    EXPECT_FALSE(visible("closeWarning"));
     win->close();
     EXPECT_FALSE(win->isVisible());
 }

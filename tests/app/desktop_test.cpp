@@ -434,7 +434,7 @@ TEST_F(Desktop, TheFailuresDetailsOpenWithReturnAndCloseWithEscape) {
     plug(failing);
     chooseFile(path);
     key("Return"); // Start
-    EXPECT_TRUE(waitFor([this] { return windowProperty("state").toString() != FILE_CHOSEN.name; },
+    EXPECT_TRUE(waitFor([this] { return updater.windowState() != DFUUpdater::FileChosen; },
                         POLL_TIMEOUT_MS))
         << "the update did not start";
     EXPECT_TRUE(waitForUpdateEnd());

@@ -338,7 +338,7 @@ class FaultMatrix : public window_fixture, public ::testing::WithParamInterface<
 
     // No handle on the device, no descriptor and no thread that the update started.
     void expectReleased(const sim::dfuse_device& device, const held_resources& before) {
-        EXPECT_FALSE(updater.info()->updateRunning());
+        EXPECT_FALSE(updater.busy());
         EXPECT_TRUE(waitFor([&] { return bus.open_handles(device) == 0; }, RELEASE_TIMEOUT_MS))
             << bus.open_handles(device) << " handles still open on the device";
         held_resources after;

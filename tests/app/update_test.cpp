@@ -91,13 +91,13 @@ TEST_F(ControllerUpdate, RunsOnAWorkerAndReportsInOrderOnTheGuiThread) {
     EXPECT_EQ(reports.back().percent, 100u);
     EXPECT_EQ(reports.back().bytes, 100u);
     EXPECT_EQ(updater.deviceStatus(), UPDATE_SUCCESS);
-    EXPECT_FALSE(updater.info()->updateRunning());
+    EXPECT_FALSE(updater.busy());
     EXPECT_TRUE(holds_update(device, image));
 }
 
-// The completion's text says how the engine ended; afterwards the poll timer runs again and its
-// next poll puts the device's state back. The engine's results are exit statuses, never negative:
-// it turns every failure of a transfer into 74.
+// The completion's text says how the engine ended, and the window's state follows it; afterwards
+// the poll timer runs again and its next poll puts the device's state back. The engine's results
+// are exit statuses, never negative: it turns every failure of a transfer into 74.
 TEST_F(ControllerUpdate, CompletionTextCarriesTheResultAndPollingResumes) {
     struct case_row {
         const char* what;
@@ -106,16 +106,18 @@ TEST_F(ControllerUpdate, CompletionTextCarriesTheResultAndPollingResumes) {
         int result;
         QString message;
         QString engineError;
+        DFUUpdater::WindowState end;
     };
     const case_row cases[] = {
-        {"success", IMAGE_SIZE, [](sim::dfuse_config&) {}, 0, UPDATE_SUCCESS, QString()},
+        {"success", IMAGE_SIZE, [](sim::dfuse_config&) {}, 0, UPDATE_SUCCESS, QString(),
+         DFUUpdater::Complete},
         {"a data block fails", IMAGE_SIZE, [](sim::dfuse_config& c) { c.failing_data_block = 2; },
          74, QStringLiteral("Firmware programming failed with error code: 74"),
-         QStringLiteral("Failed to write whole chunk")},
+         QStringLiteral("Failed to write whole chunk"), DFUUpdater::Failed},
         {"an image reaching into the success flag's page", FLAG_ADDRESS - FLASH_START + 1,
          [](sim::dfuse_config&) {}, 65,
          QStringLiteral("Firmware programming failed with error code: 65"),
-         QStringLiteral("reaches into the success flag page")},
+         QStringLiteral("reaches into the success flag page"), DFUUpdater::Failed},
     };
     for (const case_row& row : cases) {
         SCOPED_TRACE(row.what);
@@ -135,6 +137,9 @@ TEST_F(ControllerUpdate, CompletionTextCarriesTheResultAndPollingResumes) {
         EXPECT_EQ(updater.deviceStatus(), row.message);
         EXPECT_TRUE(done.engineError.contains(row.engineError)) << done.engineError.toStdString();
         EXPECT_EQ(done.engineError.isEmpty(), row.engineError.isEmpty());
+        EXPECT_EQ(updater.windowState(), row.end);
+        EXPECT_EQ(updater.info()->failureMessage(),
+                  row.end == DFUUpdater::Failed ? row.message : QString());
         EXPECT_TRUE(pollTimer()->isActive());
         EXPECT_EQ(pollTimer()->interval(), 1000);
         EXPECT_TRUE(QTest::qWaitFor([&] { return updater.deviceStatus() == DETECTED; }, 10000))
@@ -376,7 +381,7 @@ TEST_F(ControllerUpdate, RefusesEveryOperationWhileAnUpdateRuns) {
     updater.eraseAllMemory();
     updater.updateFirmware(path, true);
 
-    EXPECT_TRUE(updater.info()->updateRunning());
+    EXPECT_TRUE(updater.busy());
     EXPECT_EQ(statuses, QStringList());
     EXPECT_FALSE(pollTimer()->isActive());
     {

@@ -40,7 +40,7 @@ void window_fixture::SetUp() {
 
 // An update still running would go on writing to a device the bus is about to drop.
 void window_fixture::TearDown() {
-    if (updater.info()->updateRunning()) {
+    if (updater.busy()) {
         EXPECT_TRUE(waitForUpdateEnd()) << "the update did not end";
     }
     tolvekstation_fixture::TearDown();
@@ -137,7 +137,7 @@ bool window_fixture::waitForText(const char* objectName, const QString& expected
 }
 
 bool window_fixture::waitForUpdateEnd(int timeoutMs) {
-    return waitFor([this] { return !updater.info()->updateRunning(); }, timeoutMs);
+    return waitFor([this] { return !updater.busy(); }, timeoutMs);
 }
 
 void window_fixture::runUpdate() {
@@ -147,13 +147,12 @@ void window_fixture::runUpdate() {
 
 void window_fixture::expectState(const window_state& state) {
     SCOPED_TRACE(std::string("in state ") + state.name);
-    EXPECT_EQ(windowProperty("state").toString(), QString::fromLatin1(state.name));
+    EXPECT_EQ(updater.windowState(), state.state);
     EXPECT_EQ(visible("updateButton"), state.button != nullptr);
     if (state.button) {
         EXPECT_EQ(text("updateButton"), QString::fromLatin1(state.button));
     }
-    const QString status =
-        state.status ? QString::fromLatin1(state.status) : updater.deviceStatus();
+    const QString status = state.status ? QString::fromUtf8(state.status) : updater.deviceStatus();
     EXPECT_EQ(text("deviceStatus"), status);
     EXPECT_EQ(progressBarColor(), QColor(QString::fromLatin1(state.barColor)));
     EXPECT_EQ(windowProperty("isUpdating").toBool(), state.updating);

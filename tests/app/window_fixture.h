@@ -23,11 +23,13 @@ class QQuickWindow;
 // The size of the updater's full image.
 constexpr uint32_t IMAGE_SIZE = 492000;
 inline constexpr char UPDATE_COMPLETE[] = "Update complete! Please power cycle your device.";
+inline constexpr char READING_BACK_STATUS[] = "Checking what was written\u2026";
 
-// What the window shows in one of its states. A null status means the window has no text of its
-// own: the line shows the controller's device status.
+// What the window shows in one of the controller's states. A null status means the window has no
+// text of its own: the line shows the controller's device status.
 struct window_state {
-    const char* name;   // the window's state property
+    const char* name; // for the failures' traces
+    DFUUpdater::WindowState state;
     const char* button; // null: hidden
     const char* status;
     const char* barColor;
@@ -39,12 +41,13 @@ struct window_state {
 };
 
 // clang-format off
-//                                                button                   status                  bar        updating chosen shown  failure change
-inline const window_state NO_FILE{"noFile",          "Locate firmware.bin",   nullptr,                "black",   false,   false, false, false,  false};
-inline const window_state FILE_CHOSEN{"fileChosen",  "Start Firmware Update", nullptr,                "black",   false,   true,  true,  false,  true};
-inline const window_state UPDATING{"updating",       nullptr,                 "Updating firmware...", "#1e90ff", true,    true,  true,  false,  false};
-inline const window_state COMPLETE{"complete",       "Reset",                 UPDATE_COMPLETE,        "black",   false,   true,  false, false,  false};
-inline const window_state FAILED{"failed",           "Try Again",             nullptr,                "#AA0000", false,   true,  true,  true,   true};
+//                                                                               button                   status                  bar        updating chosen shown  failure change
+inline const window_state NO_FILE{"no file",              DFUUpdater::NoFile,      "Locate firmware.bin",   nullptr,                "black",   false,   false, false, false,  false};
+inline const window_state FILE_CHOSEN{"file chosen",      DFUUpdater::FileChosen,  "Start Firmware Update", nullptr,                "black",   false,   true,  true,  false,  true};
+inline const window_state UPDATING{"updating",            DFUUpdater::Updating,    nullptr,                 "Updating firmware...", "#1e90ff", true,    true,  true,  false,  false};
+inline const window_state READING_BACK{"reading back",    DFUUpdater::ReadingBack, nullptr,                 READING_BACK_STATUS,    "#1e90ff", true,    true,  true,  false,  false};
+inline const window_state COMPLETE{"complete",            DFUUpdater::Complete,    "Reset",                 UPDATE_COMPLETE,        "black",   false,   true,  false, false,  false};
+inline const window_state FAILED{"failed",                DFUUpdater::Failed,      "Try Again",             nullptr,                "#AA0000", false,   true,  true,  true,   true};
 // clang-format on
 
 // A TolvekStation whose flash is fast, so that an update is over in a few seconds.

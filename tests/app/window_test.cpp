@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: MIT
 // The updater's window driven as a user drives it, with the real controller and engine against
 // simulated TolvekStations: what progress reports show, the states of the window and the ways
-// between them, "Erase all memory", choosing another file, the device status line, closing during
-// an update and a failed update followed by a good one.
+// between them, success said only once the read-back has matched, "Erase all memory", choosing
+// another file, the device status line, closing during an update and a failed update followed by a
+// good one.
 #include "app/window_fixture.h"
 
+#include <QAccessible>
+#include <QColor>
 #include <QQuickItem>
 #include <QQuickWindow>
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,25 +36,23 @@ class Window : public window_fixture {
 };
 
 // Each report is sent while an update runs, after the window has taken the ones the engine sent
-// so far and before it takes any more: nothing lets the event loop run in between.
-TEST_F(Window, ShowsEachProgressReportAndCompletesOnTheSuccessFlagAtAHundred) {
+// so far and before it takes any more: nothing lets the event loop run in between. No report ends
+// the update, not even the success flag's at a hundred: only the controller's read-back does.
+TEST_F(Window, ShowsEachProgressReportAndNoneOfThemCompletesTheUpdate) {
     struct report_row {
         const char* description;
         unsigned long long percent;
         unsigned long long bytes;
         const char* label;
         double barValue;
-        bool complete;
     };
     const report_row rows[] = {
-        {"Download page[012]", 45, 22528, "Download page[012]: 45% completed (22528 bytes)", 0.45,
-         false},
-        {"Writing success flag: ", 1, 1, "Writing success flag: : 1% completed (1 bytes)", 0.01,
-         false},
+        {"Download page[012]", 45, 22528, "Download page[012]: 45% completed (22528 bytes)", 0.45},
+        {"Writing success flag: ", 1, 1, "Writing success flag: : 1% completed (1 bytes)", 0.01},
         {"Success flag written! (once more)", 99, 4,
-         "Success flag written! (once more): 99% completed (4 bytes)", 0.99, false},
+         "Success flag written! (once more): 99% completed (4 bytes)", 0.99},
         {"Success flag written!", 100, 100, "Success flag written!: 100% completed (100 bytes)",
-         1.0, true},
+         1.0},
     };
     plug(fast_tolvekstation());
     chooseFile(image_file(firmware_image(IMAGE_SIZE)));
@@ -61,9 +64,12 @@ TEST_F(Window, ShowsEachProgressReportAndCompletesOnTheSuccessFlagAtAHundred) {
 
         EXPECT_EQ(text("progressLabel"), QString::fromLatin1(row.label));
         EXPECT_DOUBLE_EQ(progressBarValue(), row.barValue);
-        expectState(row.complete ? COMPLETE : UPDATING);
-        EXPECT_EQ(item("progressLabel")->opacity(), row.complete ? 0.0 : 1.0);
+        expectState(UPDATING);
+        EXPECT_EQ(item("progressLabel")->opacity(), 1.0);
     }
+    EXPECT_TRUE(waitForUpdateEnd());
+    expectState(COMPLETE);
+    EXPECT_EQ(item("progressLabel")->opacity(), 0.0);
 }
 
 // The line for the whole update goes through its steps in order, with both erase choices, and
@@ -112,7 +118,7 @@ TEST_F(Window, ProgressLineGoesThroughTheStepsOfTheUpdate) {
     }
 }
 
-TEST_F(Window, GoesFromNoFileThroughAnUpdateToCompleteAndResetsToNoFile) {
+TEST_F(Window, GoesFromNoFileThroughAnUpdateAndItsReadBackToCompleteAndResetsToNoFile) {
     sim::dfuse_device& device = plug(fast_tolvekstation());
     expectState(NO_FILE);
 
@@ -122,9 +128,21 @@ TEST_F(Window, GoesFromNoFileThroughAnUpdateToCompleteAndResetsToNoFile) {
     click("eraseSwitch");
     EXPECT_TRUE(windowProperty("eraseAllMemory").toBool());
 
+    // Each state the update passes through, as the window shows it the moment it is entered.
+    std::vector<DFUUpdater::WindowState> passed;
+    const QMetaObject::Connection following =
+        QObject::connect(&updater, &DFUUpdater::windowStateChanged, win, [&] {
+            passed.push_back(updater.windowState());
+            for (const window_state* state : {&UPDATING, &READING_BACK, &COMPLETE}) {
+                if (state->state == updater.windowState())
+                    expectState(*state);
+            }
+        });
     click("updateButton");
-    expectState(UPDATING);
     EXPECT_TRUE(waitForUpdateEnd());
+    QObject::disconnect(following);
+    EXPECT_EQ(passed, (std::vector<DFUUpdater::WindowState>{
+                          DFUUpdater::Updating, DFUUpdater::ReadingBack, DFUUpdater::Complete}));
     expectState(COMPLETE);
     EXPECT_TRUE(holds_update(device, firmware_image(IMAGE_SIZE)));
 
@@ -139,6 +157,134 @@ TEST_F(Window, GoesFromNoFileThroughAnUpdateToCompleteAndResetsToNoFile) {
     EXPECT_TRUE(text("deviceStatus").startsWith(QLatin1String("DFU Device: Not Detected.")))
         << text("deviceStatus").toStdString();
     expectState(NO_FILE);
+}
+
+// What says that an update worked and the device may be power-cycled: the texts, the green mark
+// with its tick, and the colours of success and of a verified read-back.
+const char* const SUCCESS_SIGNS[] = {
+    "Update complete", "power cycle",    "Unplug the device and plug it in again",
+    "\u2713",          "colour #2e8b57", "colour #66dd66"};
+
+// Everything the window showed at one moment: the texts of its visible items, the names a screen
+// reader reads for them and the colours they are drawn in; and whether the device had by then
+// answered the read-back's last upload, that of the success flag.
+struct shown_moment {
+    QStringList shown;
+    bool readBackServed;
+};
+
+bool shows(const QStringList& shown, const char* sign) {
+    const QString wanted = QString::fromUtf8(sign);
+    return std::any_of(shown.begin(), shown.end(), [&](const QString& one) {
+        return one.contains(wanted, Qt::CaseInsensitive);
+    });
+}
+
+bool showsSuccess(const QStringList& shown) {
+    return std::any_of(std::begin(SUCCESS_SIGNS), std::end(SUCCESS_SIGNS),
+                       [&](const char* sign) { return shows(shown, sign); });
+}
+
+std::string joined(const QStringList& shown) {
+    return shown.join(QStringLiteral(" | ")).toStdString();
+}
+
+class WindowWatched : public Window {
+  protected:
+    // Records what the window shows on every frame it draws and on every change of the
+    // controller's state, report, status or read-back, until the update has ended.
+    std::vector<shown_moment> watchUpdate(const sim::dfuse_device& device) {
+        std::vector<shown_moment> moments;
+        const auto record = [&] {
+            const std::vector<sim::dfuse_op> ops = device.dfuse_log();
+            const bool served = std::any_of(ops.begin(), ops.end(), [](const sim::dfuse_op& op) {
+                return op.kind == sim::dfuse_op_kind::upload && op.address == FLAG_ADDRESS;
+            });
+            moments.push_back({shownNow(), served});
+        };
+        // Connected after the window's own handlers, so each sees what the window made of it.
+        const QMetaObject::Connection connections[] = {
+            QObject::connect(win, &QQuickWindow::frameSwapped, win, record),
+            QObject::connect(&updater, &DFUUpdater::windowStateChanged, win, record),
+            QObject::connect(&updater, &DFUUpdater::progressUpdated, win, record),
+            QObject::connect(&updater, &DFUUpdater::deviceStatusChanged, win, record),
+            QObject::connect(updater.info(), &UpdaterInfo::readBackChanged, win, record),
+            QObject::connect(updater.info()->progress(), &UpdateProgress::changed, win, record),
+        };
+        runUpdate();
+        showNextFrame();
+        for (const QMetaObject::Connection& connection : connections)
+            QObject::disconnect(connection);
+        return moments;
+    }
+
+  private:
+    QStringList shownNow() const {
+        QStringList shown;
+        addShown(win->contentItem(), shown);
+        return shown;
+    }
+
+    static void addShown(QQuickItem* item, QStringList& shown) {
+        if (!item->isVisible() || item->opacity() == 0)
+            return;
+        const QString text = item->property("text").toString();
+        if (!text.isEmpty())
+            shown << text;
+        if (QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(item)) {
+            const QString name = accessible->text(QAccessible::Name);
+            if (!name.isEmpty())
+                shown << name;
+        }
+        const QVariant colour = item->property("color");
+        if (colour.canConvert<QColor>())
+            shown << QStringLiteral("colour ") + colour.value<QColor>().name();
+        for (QQuickItem* child : item->childItems())
+            addShown(child, shown);
+    }
+};
+
+// A device that stores a block wrong while it reports success never gets the success texts, the
+// mark or its colours, not even for a moment; a sound one gets them once the device has answered
+// the read-back's last upload, and not before. Both show that the update is being checked.
+TEST_F(WindowWatched, SaysTheUpdateWorkedOnlyOnceTheReadBackHasMatched) {
+    struct device_row {
+        const char* what;
+        std::optional<uint32_t> corruptedBlock;
+        const window_state& end;
+    };
+    const device_row rows[] = {
+        {"a block stored wrong", 120, FAILED},
+        {"a sound device", std::nullopt, COMPLETE},
+    };
+    for (const device_row& row : rows) {
+        SCOPED_TRACE(row.what);
+        sim::dfuse_config config = fast_tolvekstation();
+        config.corrupted_data_block = row.corruptedBlock;
+        config.corrupted_byte_offset = 17;
+        const sim::dfuse_device& device = plug(config);
+        chooseFile(image_file(firmware_image(IMAGE_SIZE)));
+
+        const std::vector<shown_moment> moments = watchUpdate(device);
+
+        expectState(row.end);
+        ASSERT_FALSE(moments.empty());
+        EXPECT_TRUE(std::any_of(moments.begin(), moments.end(), [](const shown_moment& moment) {
+            return moment.shown.contains(QString::fromUtf8(READING_BACK_STATUS));
+        })) << "the window never said that it checks what was written";
+        const auto early =
+            std::find_if(moments.begin(), moments.end(), [&](const shown_moment& moment) {
+                return (row.corruptedBlock || !moment.readBackServed) && showsSuccess(moment.shown);
+            });
+        EXPECT_TRUE(early == moments.end())
+            << "shown before the read-back has matched: " << joined(early->shown);
+        if (!row.corruptedBlock) {
+            for (const char* sign : SUCCESS_SIGNS) {
+                EXPECT_TRUE(shows(moments.back().shown, sign))
+                    << sign << " is missing at the end: " << joined(moments.back().shown);
+            }
+        }
+    }
 }
 
 // The switch reaches the engine only through a real toggle, so it is clicked as a user clicks it.
