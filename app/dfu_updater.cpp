@@ -2,15 +2,12 @@
 #include "app/dfu_updater.h"
 
 #include "app/dfu_worker.h"
-#include "app/engine_vector.h"
+#include "app/engine_call.h"
 #include "app/failure_words.h"
 #include "app/firmware_check.h"
 #include "app/progress_bridge.h"
 #include "app/udev_rule_hint.h"
 #include "core/status.h"
-#include "dfu/progress.h"
-#include "engine/call_outcome.h"
-#include "engine/entry.h"
 
 #include <libusb.h>
 
@@ -44,26 +41,16 @@ Vector ERASE[] = {
 const char* const UPDATE_MASS_ERASE = "0x08000000:492000:mass-erase:force";
 const char* const UPDATE_REVERSE_ERASE = "0x08000000:492000:reverse-erase";
 
-// The engine only reads the strings, but takes them as a writable vector.
-template <std::size_t count> int32_t callEngine(Vector (&vector)[count]) {
-    std::array<char*, count> argv{};
-    for (std::size_t i = 0; i < count; ++i)
-        argv[i] = const_cast<char*>(vector[i]);
-    return dfumain(static_cast<int32_t>(count), argv.data());
-}
-
-// With several devices the call names the picked one; the engine then keeps that match, which
-// must not narrow the polls after it.
+// One of the fixed vectors, naming the picked device after argument 0 where there are several.
 template <std::size_t count>
-int32_t callEngineFor(const QStringList& deviceOptions, Vector (&vector)[count]) {
-    if (deviceOptions.isEmpty())
-        return callEngine(vector);
+EngineCallResult callVector(Vector (&vector)[count], const QStringList& deviceOptions,
+                            EngineOutput& output) {
     QStringList arguments = QStringList{QString::fromLatin1(vector[0])} + deviceOptions;
     for (std::size_t i = 1; i < count; ++i)
         arguments << QString::fromLatin1(vector[i]);
-    const int32_t result = callEngineWith(arguments);
-    forgetDeviceMatch();
-    return result;
+    EngineSinks sinks;
+    sinks.output = &output;
+    return callEngine(arguments, QString(), sinks);
 }
 
 QString localPathOf(const QString& filePath) {
@@ -114,8 +101,7 @@ DFUUpdater::DFUUpdater(QObject* parent)
       m_pollTimer(new QTimer(this)) {
     connect(m_pollTimer, &QTimer::timeout, this, &DFUUpdater::checkForDevice);
     m_pollTimer->start(POLL_INTERVAL_MS);
-    register_progress_callback(dfu_progress_callback);
-    connect(this, &DFUUpdater::progressUpdated, m_info.progress(), &UpdateProgress::report);
+    qRegisterMetaType<engine_result>();
 }
 
 DFUUpdater::~DFUUpdater() {
@@ -189,12 +175,13 @@ void DFUUpdater::checkForDevice() {
     if (refuseDuringUpdate("checkForDevice"))
         return;
     m_engineOutput.begin();
-    const int32_t result = m_detected ? callEngine(POLL_PRESENT) : callEngine(POLL_ABSENT);
-    reportPoll(result, m_engineOutput.take());
+    const EngineCallResult call = m_detected ? callVector(POLL_PRESENT, {}, m_engineOutput)
+                                             : callVector(POLL_ABSENT, {}, m_engineOutput);
+    reportPoll(call, m_engineOutput.take());
 }
 
-void DFUUpdater::reportPoll(int32_t result, const EngineOutput::Capture& output) {
-    const engine_call_outcome& outcome = last_engine_call_outcome();
+void DFUUpdater::reportPoll(const EngineCallResult& call, const EngineOutput::Capture& output) {
+    const engine_call_outcome& outcome = call.outcome;
     if (!outcome.result_is_count) {
         // The result is a failure status, not a count: nothing is known about the device.
         m_detected = false;
@@ -204,7 +191,7 @@ void DFUUpdater::reportPoll(int32_t result, const EngineOutput::Capture& output)
         return;
     }
     m_info.takeDevices(outcome.listed_devices);
-    if (result != 0) {
+    if (call.returned != 0) {
         const int devices = m_info.deviceCount();
         setDeviceStatus(devices > 1 ? tr("DFU Device: %1 TolvekStations detected").arg(devices)
                                     : QStringLiteral("DFU Device: Detected"));
@@ -296,33 +283,43 @@ void DFUUpdater::updateFirmware(QString filePath, bool eraseAllMemory) {
 
     m_info.setReadBack({}, {});
     m_updateThread = new QThread;
-    auto* worker = new DFUWorker(localFilePath, arguments);
+    auto* worker = new DFUWorker(localFilePath, arguments, updateSinks());
     worker->moveToThread(m_updateThread);
     connect(m_updateThread, &QThread::started, worker, &DFUWorker::run);
     // Deleted as its thread ends, on that thread: a deferred delete posted after the end would
     // never run.
     connect(m_updateThread, &QThread::finished, worker, &QObject::deleteLater);
     connect(worker, &DFUWorker::firmwareUpdateCompleted, this,
-            [this, arguments](int result) { finishUpdate(arguments, result); });
+            [this, arguments](const engine_result& result) { finishUpdate(arguments, result); });
     m_engineOutput.begin();
     m_info.progress()->begin(QFileInfo(localFilePath).size(), eraseAllMemory, true);
     setWindowState(Updating);
     m_updateThread->start();
 }
 
-void DFUUpdater::finishUpdate(const QStringList& arguments, int result) {
+// The update's engine call reports its text to the window's bar, its events to the whole update's
+// progress line and its messages to the log.
+EngineSinks DFUUpdater::updateSinks() {
+    EngineSinks sinks;
+    sinks.output = &m_engineOutput;
+    sinks.progress = dfu_progress_callback;
+    sinks.events = postProgressEvent;
+    sinks.eventData = m_info.progress();
+    return sinks;
+}
+
+void DFUUpdater::finishUpdate(const QStringList& arguments, const engine_result& result) {
     joinUpdateThread();
     const EngineOutput::Capture output = m_engineOutput.take();
-    m_info.setLogFileUrl(writeUpdateLog(arguments, result, output.text));
-    if (result == STATUS_OK) {
+    m_info.setLogFileUrl(writeUpdateLog(arguments, result.status, output.text));
+    if (result.ok()) {
         startReadBack();
         return;
     }
-    setDeviceStatus(failureText("Firmware programming failed with error code: ", result));
-    const QString engineError = withoutSuffixNote(output.lastError);
+    setDeviceStatus(failureText("Firmware programming failed with error code: ", result.status));
     // The device may have gone with the failure: the next poll says whether it is there.
     m_info.takeDevices({});
-    failUpdate(result, explainUpdateFailure(result, engineError), engineError);
+    failUpdate(result.status, explainUpdateFailure(result), output.lastError);
 }
 
 // The engine's success says that every request was answered, not what the flash holds: read it
@@ -331,10 +328,15 @@ void DFUUpdater::startReadBack() {
     auto outcome = std::make_shared<ReadBackResult>();
     const QString path = m_updatePath;
     const QStringList deviceOptions = m_updateDeviceOptions;
+    // The uploads' events go to the progress line only: the window's bar and text stay with the
+    // update's own last report.
+    EngineSinks sinks;
+    sinks.output = &m_engineOutput;
+    sinks.events = postProgressEvent;
+    sinks.eventData = m_info.progress();
     m_engineOutput.begin();
-    m_updateThread = QThread::create([outcome, path, deviceOptions] {
-        *outcome = readBack(path, deviceOptions, dfu_read_back_progress_callback);
-    });
+    m_updateThread = QThread::create(
+        [outcome, path, deviceOptions, sinks] { *outcome = readBack(path, deviceOptions, sinks); });
     connect(m_updateThread, &QThread::finished, this,
             [this, outcome] { finishReadBack(*outcome); });
     setWindowState(ReadingBack);
@@ -377,7 +379,6 @@ void DFUUpdater::failUpdate(int result, const FailureWords& words, const QString
 }
 
 void DFUUpdater::endUpdate(WindowState end, int result, const QString& engineError) {
-    forgetDeviceMatch();
     m_pollTimer->start(POLL_INTERVAL_MS);
     m_info.progress()->finish(end == Complete);
     setWindowState(end);
@@ -394,7 +395,7 @@ void DFUUpdater::joinUpdateThread() {
 void DFUUpdater::restartDevice() {
     if (refuseDuringUpdate("restartDevice"))
         return;
-    const int32_t result = callEngineFor(m_info.deviceOptions(), RESTART);
+    const int32_t result = callVector(RESTART, m_info.deviceOptions(), m_engineOutput).returned;
     setDeviceStatus(result == STATUS_OK
                         ? QStringLiteral("Device restart successful!")
                         : failureText("Device restart failed with error code: ", result));
@@ -406,14 +407,15 @@ void DFUUpdater::eraseAllMemory() {
     if (m_pollTimer->isActive())
         m_pollTimer->stop();
     setDeviceStatus(QStringLiteral("Erasing all memory..."));
-    const int32_t result = callEngineFor(m_info.deviceOptions(), ERASE);
+    const int32_t result = callVector(ERASE, m_info.deviceOptions(), m_engineOutput).returned;
     setDeviceStatus(result == STATUS_OK
                         ? QStringLiteral("Memory erase successful! You can now program the device.")
                         : failureText("Memory erase failed with error code: ", result));
     m_pollTimer->start(POLL_INTERVAL_MS);
 }
 
-// The engine serves one call at a time; a second one would share its process-wide state.
+// One operation on the device at a time: a second call would talk to it in the middle of an
+// update.
 bool DFUUpdater::refuseDuringUpdate(const char* operation) const {
     if (!m_updateThread)
         return false;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "app/engine_call.h"
 #include "app/engine_output.h"
 #include "app/read_back.h"
 #include "app/update_choice.h"
@@ -83,9 +84,10 @@ class DFUUpdater : public QObject {
   private:
     void setWindowState(WindowState state);
     void setNotices(bool startAwaitsDevice, bool closeRefused);
-    void reportPoll(int32_t result, const EngineOutput::Capture& output);
+    void reportPoll(const EngineCallResult& call, const EngineOutput::Capture& output);
     bool refuseDuringUpdate(const char* operation) const;
-    void finishUpdate(const QStringList& arguments, int result);
+    EngineSinks updateSinks();
+    void finishUpdate(const QStringList& arguments, const engine_result& result);
     void startReadBack();
     void finishReadBack(const ReadBackResult& outcome);
     void failUpdate(int result, const FailureWords& words, const QString& engineError);

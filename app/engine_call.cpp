@@ -29,6 +29,8 @@ void attachSinks(engine_context& ctx, const EngineSinks& sinks) {
 EngineCallResult callEngine(const QStringList& arguments, const QString& file,
                             const EngineSinks& sinks) {
     engine_context ctx;
+    // The process's clock: the default context's, which tests replace with a simulated one.
+    ctx.clock = default_engine_context().clock;
     matchTolvekStation(ctx);
     attachSinks(ctx, sinks);
     // The engine takes writable C strings; these buffers outlive the call.

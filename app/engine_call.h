@@ -27,7 +27,8 @@ struct EngineCallResult {
 
 // Runs one engine call with the argument vector (and `file` as the download's file, unless empty)
 // on a context of its own: no call depends on what an earlier one left. The context starts
-// matching the TolvekStation's boot loader, as a poll's "-d 0483:df11" would leave it.
+// matching the TolvekStation's boot loader, as a poll's "-d 0483:df11" would leave it, and runs
+// on the process's clock (the default context's).
 EngineCallResult callEngine(const QStringList& arguments, const QString& file = QString(),
                             const EngineSinks& sinks = {});
 

@@ -6,7 +6,6 @@
 #include "app/dfu_updater.h"
 #include "app/progress_bridge.h"
 #include "app/updater_info.h"
-#include "core/settings.h"
 #include "e2e/tolvekstation_fixture.h"
 #include "qt_printing.h"
 #include "sim/bus.h"
@@ -109,11 +108,9 @@ class controller_fixture : public ::testing::Test {
         return device;
     }
 
-    // One poll and what the engine printed on standard output meanwhile. "-q" sets the engine's
-    // process-wide quiet flag for good; it is cleared first so that the output shows whether this
-    // poll passed it: the listing's Found lines appear only without it.
+    // One poll and what the engine printed on standard output meanwhile: the listing's Found
+    // lines appear only without "-q". Each poll runs on a context of its own.
     std::string pollOutput() {
-        quiet = false;
         const output_capture capture;
         updater.checkForDevice();
         return capture.stdout_text();
