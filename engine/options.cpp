@@ -6,6 +6,7 @@
 #include "core/messages.h"
 #include "core/status.h"
 #include "engine/option_scanner.h"
+#include "engine/option_table.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,37 +15,6 @@
 #include <cstring>
 
 namespace {
-
-const char SHORT_OPTIONS[] = "hVvLlqeE:d:p:c:i:a:S:t:U:D:Rs:Z:wn:";
-
-const option LONG_OPTIONS[] = {
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},
-    {"verbose", no_argument, nullptr, 'v'},
-    {"leave", no_argument, nullptr, 'L'},
-    {"list", no_argument, nullptr, 'l'},
-    {"detach", no_argument, nullptr, 'e'},
-    {"detach-delay", required_argument, nullptr, 'E'},
-    {"device", required_argument, nullptr, 'd'},
-    {"path", required_argument, nullptr, 'p'},
-    {"configuration", required_argument, nullptr, 'c'},
-    {"cfg", required_argument, nullptr, 'c'},
-    {"interface", required_argument, nullptr, 'i'},
-    {"intf", required_argument, nullptr, 'i'},
-    {"altsetting", required_argument, nullptr, 'a'},
-    {"alt", required_argument, nullptr, 'a'},
-    {"serial", required_argument, nullptr, 'S'},
-    {"transfer-size", required_argument, nullptr, 't'},
-    {"upload", required_argument, nullptr, 'U'},
-    {"upload-size", required_argument, nullptr, 'Z'},
-    {"download", required_argument, nullptr, 'D'},
-    {"reset", no_argument, nullptr, 'R'},
-    {"dfuse-address", required_argument, nullptr, 's'},
-    {"devnum", required_argument, nullptr, 'n'},
-    {"wait", no_argument, nullptr, 'w'},
-    {"quiet", no_argument, nullptr, 'q'},
-    {nullptr, 0, nullptr, 0},
-};
 
 // Hex digits as far as they go, after an optional "0x"; `fallback` when there is not one.
 int32_t parse_hex_id(const char* text, int32_t fallback) {

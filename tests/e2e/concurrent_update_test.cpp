@@ -52,6 +52,16 @@ void run_update(recorded_call& call, const std::string& port, const std::string&
         dfumain_on(call.ctx, static_cast<int32_t>(argv.size()), argv.data(), image.c_str());
 }
 
+// Two updates at once, each on its own thread, until both have ended.
+void run_at_once(recorded_call& first, const std::string& first_port, const std::string& first_path,
+                 recorded_call& second, const std::string& second_port,
+                 const std::string& second_path) {
+    std::thread first_thread(run_update, std::ref(first), first_port, first_path);
+    std::thread second_thread(run_update, std::ref(second), second_port, second_path);
+    first_thread.join();
+    second_thread.join();
+}
+
 // The image's size as the call's write events below the flag page say it: each call reports the
 // writes of its own image, whose size differs from the other's.
 uint64_t image_write_total(const recorded_call& call) {
@@ -78,10 +88,7 @@ TEST(TwoContexts, UpdateTwoTolvekStationsAtOnceEachWithItsOwnProgressAndOutcome)
 
     recorded_call first_call;
     recorded_call second_call;
-    std::thread first_thread(run_update, std::ref(first_call), "1-1", first_path);
-    std::thread second_thread(run_update, std::ref(second_call), "1-2", second_path);
-    first_thread.join();
-    second_thread.join();
+    run_at_once(first_call, "1-1", first_path, second_call, "1-2", second_path);
 
     ASSERT_EQ(first_call.result, 0) << first_call.text;
     ASSERT_EQ(second_call.result, 0) << second_call.text;
@@ -110,10 +117,7 @@ TEST(TwoContexts, OneFailingCallLeavesTheOtherAndItsOutcomeAlone) {
     // Nothing at 1-3: that call finds no device while the other one writes.
     recorded_call writing;
     recorded_call missing;
-    std::thread writing_thread(run_update, std::ref(writing), "1-1", path);
-    std::thread missing_thread(run_update, std::ref(missing), "1-3", path);
-    writing_thread.join();
-    missing_thread.join();
+    run_at_once(writing, "1-1", path, missing, "1-3", path);
 
     EXPECT_EQ(writing.result, 0) << writing.text;
     EXPECT_TRUE(holds_update(sound, image));

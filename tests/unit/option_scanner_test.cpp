@@ -2,6 +2,7 @@
 // The option scanner against glibc's getopt_long itself, over the engine's own option tables:
 // the same options, arguments and diagnostics, step by step, for every command line.
 #include "engine/option_scanner.h"
+#include "engine/option_table.h"
 #include "support/capture.h"
 
 #include <gtest/gtest.h>
@@ -14,38 +15,6 @@
 #include <vector>
 
 namespace {
-
-// As in engine/options.cpp.
-const char SHORT_OPTIONS[] = "hVvLlqeE:d:p:c:i:a:S:t:U:D:Rs:Z:wn:";
-
-const option LONG_OPTIONS[] = {
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},
-    {"verbose", no_argument, nullptr, 'v'},
-    {"leave", no_argument, nullptr, 'L'},
-    {"list", no_argument, nullptr, 'l'},
-    {"detach", no_argument, nullptr, 'e'},
-    {"detach-delay", required_argument, nullptr, 'E'},
-    {"device", required_argument, nullptr, 'd'},
-    {"path", required_argument, nullptr, 'p'},
-    {"configuration", required_argument, nullptr, 'c'},
-    {"cfg", required_argument, nullptr, 'c'},
-    {"interface", required_argument, nullptr, 'i'},
-    {"intf", required_argument, nullptr, 'i'},
-    {"altsetting", required_argument, nullptr, 'a'},
-    {"alt", required_argument, nullptr, 'a'},
-    {"serial", required_argument, nullptr, 'S'},
-    {"transfer-size", required_argument, nullptr, 't'},
-    {"upload", required_argument, nullptr, 'U'},
-    {"upload-size", required_argument, nullptr, 'Z'},
-    {"download", required_argument, nullptr, 'D'},
-    {"reset", no_argument, nullptr, 'R'},
-    {"dfuse-address", required_argument, nullptr, 's'},
-    {"devnum", required_argument, nullptr, 'n'},
-    {"wait", no_argument, nullptr, 'w'},
-    {"quiet", no_argument, nullptr, 'q'},
-    {nullptr, 0, nullptr, 0},
-};
 
 using arguments = std::vector<std::string>;
 
