@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Fails on any variable with static storage in the built libraries of the low layers (core, usb,
-# dfu, dfuse), naming each with its library and object file: their state belongs in the context
+# dfu, dfuse, and the product layer above them), naming each with its library and object file: their state belongs in the context
 # the caller passes down, so that two engine calls can run at once. A variable counts when it
 # lives in a writable section (.data, .bss and their named and thread-local variants); a
 # function-local static and its guard variable count too. Constant tables (.rodata, and
@@ -21,6 +21,7 @@ LIBRARIES=(
     usb/libzimflash_usb.a
     dfu/libzimflash_dfu.a
     dfuse/libzimflash_dfuse.a
+    product/libzimflash_product.a
 )
 
 found=""
@@ -65,8 +66,8 @@ found=$(printf '%s' "$found" | sed '/^$/d')
 if [ -n "$found" ]; then
     printf '%s\n' "$found" >&2
     count=$(printf '%s\n' "$found" | wc -l)
-    echo "check-globals: $count variables with static storage in core/ usb/ dfu/ dfuse/;" \
+    echo "check-globals: $count variables with static storage in core/ usb/ dfu/ dfuse/ product/;" \
         "move them into the context passed down the layers" >&2
     exit 1
 fi
-echo "check-globals: no variables with static storage in core/ usb/ dfu/ dfuse/"
+echo "check-globals: no variables with static storage in core/ usb/ dfu/ dfuse/ product/"
