@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Fails on any variable with static storage in the built libraries of the low layers (core, usb,
-# dfu, dfuse, and the product layer above them), naming each with its library and object file: their state belongs in the context
-# the caller passes down, so that two engine calls can run at once. A variable counts when it
-# lives in a writable section (.data, .bss and their named and thread-local variants); a
-# function-local static and its guard variable count too. Constant tables (.rodata, and
-# .data.rel.ro where tables of pointers and typeinfo land) are fine, as are the compiler's own
-# exception-handling references and AddressSanitizer's ODR indicators.
+# dfu, dfuse, and the product layer above them), naming each with its library and object file:
+# their state belongs in the context the caller passes down, so that two engine calls can run at
+# once. A variable counts when it lives in a writable section (.data, .bss and their named and
+# thread-local variants); a function-local static and its guard variable count too. Constant
+# tables (.rodata, and .data.rel.ro where tables of pointers and typeinfo land) are fine, as are
+# the compiler's own exception-handling references and AddressSanitizer's ODR indicators.
 # Usage: scripts/check-globals.sh BUILD_DIR
 set -euo pipefail
 
