@@ -27,6 +27,9 @@ Row {
     Label {
         objectName: "nextStep"
         text: qsTr("Unplug the device and plug it in again")
+        // Only a shown mark tells a screen reader what to do: a hidden one would advise
+        // power-cycling a device that is still being checked.
+        Accessible.ignored: !visible
         color: Colours.text
         font.pixelSize: 18
         anchors.verticalCenter: parent.verticalCenter

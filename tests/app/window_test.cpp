@@ -191,8 +191,9 @@ std::string joined(const QStringList& shown) {
 
 class WindowWatched : public Window {
   protected:
-    // Records what the window shows on every frame it draws and on every change of the
-    // controller's state, report, status or read-back, until the update has ended.
+    // Records what the window shows, and every name its accessibility tree gives a screen reader,
+    // on every frame it draws and on every change of the controller's state, report, status or
+    // read-back, until the update has ended.
     std::vector<shown_moment> watchUpdate(const sim::dfuse_device& device) {
         std::vector<shown_moment> moments;
         const auto record = [&] {
@@ -222,7 +223,19 @@ class WindowWatched : public Window {
     QStringList shownNow() const {
         QStringList shown;
         addShown(win->contentItem(), shown);
+        addExposed(QAccessible::queryAccessibleInterface(win), shown);
         return shown;
+    }
+
+    // Every name the accessibility tree gives a screen reader, shown on screen or not.
+    static void addExposed(QAccessibleInterface* node, QStringList& shown) {
+        if (!node)
+            return;
+        const QString name = node->text(QAccessible::Name);
+        if (!name.isEmpty())
+            shown << name;
+        for (int i = 0; i < node->childCount(); ++i)
+            addExposed(node->child(i), shown);
     }
 
     static void addShown(QQuickItem* item, QStringList& shown) {
