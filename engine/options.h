@@ -23,7 +23,7 @@ struct call_settings {
 // Result of parse_options when the call goes on past the options.
 constexpr int OPTIONS_PARSED = -1;
 
-// Parses the command line into the process-wide match settings and `settings`. Returns
+// Parses the command line into the context's match settings and `settings`. Returns
 // OPTIONS_PARSED when the call goes on, STATUS_OK after the help text, or STATUS_USAGE after an
 // option that the scanner refuses. A malformed option value ends the engine call with STATUS_USAGE.
 int parse_options(engine_context& ctx, int argc, char** argv, call_settings& settings);
