@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/device_choice.h"
 
-
 #include <QObject>
 
 #include <algorithm>

@@ -31,4 +31,3 @@ class DeviceChoice {
     std::vector<listed_device> m_devices;
     int m_chosen = 0;
 };
-

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/failure_words.h"
 
-
 #include <QCoreApplication>
 #include <QObject>
 

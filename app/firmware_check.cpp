@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/firmware_check.h"
 
-#include "product/tolvekstation.h"
-
 #include "core/crc32.h"
+#include "product/tolvekstation.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The progress line of the whole update, fed with the engine's progress events of a 492000-byte
-// update as the controller passes them on, on a clock the test sets: its steps, the pauses of the flag phase,
-// its share done and its time left against the time really left, on devices of different speeds.
+// update as the controller passes them on, on a clock the test sets: its steps, the pauses of the
+// flag phase, its share done and its time left against the time really left, on devices of
+// different speeds.
 #include "app/update_progress.h"
 #include "product/tolvekstation.h"
 #include "qt_printing.h"

@@ -45,9 +45,9 @@ std::vector<recorded_call> takeCalls() {
 // entry by the name below.
 extern "C" {
 int32_t __real__Z10dfumain_onR14engine_contextiPPcPKc(engine_context& ctx, int32_t argc,
-                                                       char** argv, const char* file);
+                                                      char** argv, const char* file);
 int32_t __wrap__Z10dfumain_onR14engine_contextiPPcPKc(engine_context& ctx, int32_t argc,
-                                                       char** argv, const char* file) {
+                                                      char** argv, const char* file) {
     record(argc, argv, file);
     return __real__Z10dfumain_onR14engine_contextiPPcPKc(ctx, argc, argv, file);
 }
