@@ -13,6 +13,7 @@ Column {
     property color trackColor
     // The last report stays readable while the update runs and after it failed.
     property bool reportShown: false
+    property bool barShown: false
     property bool complete: false
     readonly property real steadyHeight: progressBar.height + progressLabel.height
                                          + progressLine.height + 2 * spacing
@@ -38,7 +39,10 @@ Column {
         to: 1
         value: 0
         // Screen readers read the share done from the name: a bar's value is not given to them.
-        Accessible.name: qsTr("Update progress: %1 %").arg(Math.round(value * 100))
+        // The name tells the whole update's share, not the engine's current step; a bar drawn in
+        // the window's own colour is not there for anyone.
+        Accessible.name: qsTr("Update progress: %1 %").arg(dfuUpdater.info.progress.share)
+        Accessible.ignored: !block.barShown
         background: Rectangle {
             anchors.fill: parent
             color: block.trackColor

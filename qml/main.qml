@@ -144,6 +144,7 @@ ApplicationWindow {
             barColor: progressBarColor
             trackColor: progressBarBackgroundColor
             reportShown: isUpdating || updateFailed
+            barShown: isUpdating || updateFailed
             complete: updateComplete
         }
 

@@ -4,6 +4,7 @@
 #include "app/progress_bridge.h"
 #include "app/startup.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
@@ -83,6 +84,24 @@ void window_fixture::showNextFrame() {
 QString window_fixture::text(const char* objectName) const {
     const QQuickItem* found = item(objectName);
     return found ? found->property("text").toString() : QString();
+}
+
+namespace {
+void addExposedNames(QAccessibleInterface* node, QStringList& names) {
+    if (!node)
+        return;
+    const QString name = node->text(QAccessible::Name);
+    if (!name.isEmpty())
+        names << name;
+    for (int i = 0; i < node->childCount(); ++i)
+        addExposedNames(node->child(i), names);
+}
+} // namespace
+
+QStringList window_fixture::exposedNames() const {
+    QStringList names;
+    addExposedNames(QAccessible::queryAccessibleInterface(win), names);
+    return names;
 }
 
 bool window_fixture::visible(const char* objectName) const {

@@ -11,6 +11,7 @@
 #include <QColor>
 #include <QQmlApplicationEngine>
 #include <QString>
+#include <QStringList>
 #include <QTranslator>
 #include <QVariant>
 
@@ -71,6 +72,8 @@ class window_fixture : public tolvekstation_fixture {
     // Waits until the window has drawn what it holds now, laid out anew.
     void showNextFrame();
     QString text(const char* objectName) const;
+    // Every name the window's accessibility tree gives a screen reader, shown on screen or not.
+    QStringList exposedNames() const;
     bool visible(const char* objectName) const;
     // A property of the window's root, such as isUpdating or progressBarColor.
     QVariant windowProperty(const char* name) const;

@@ -223,19 +223,8 @@ class WindowWatched : public Window {
     QStringList shownNow() const {
         QStringList shown;
         addShown(win->contentItem(), shown);
-        addExposed(QAccessible::queryAccessibleInterface(win), shown);
+        shown << exposedNames();
         return shown;
-    }
-
-    // Every name the accessibility tree gives a screen reader, shown on screen or not.
-    static void addExposed(QAccessibleInterface* node, QStringList& shown) {
-        if (!node)
-            return;
-        const QString name = node->text(QAccessible::Name);
-        if (!name.isEmpty())
-            shown << name;
-        for (int i = 0; i < node->childCount(); ++i)
-            addExposed(node->child(i), shown);
     }
 
     static void addShown(QQuickItem* item, QStringList& shown) {

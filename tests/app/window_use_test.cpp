@@ -175,7 +175,6 @@ TEST_F(WindowInUse, EveryControlAndChangingTextHasARoleAndAName) {
     click("eraseSwitch");
     const accessible_row chosen[] = {
         {"deviceStatus", QAccessible::StaticText, "DFU Device: Detected"},
-        {"progressBar", QAccessible::ProgressBar, "Update progress: 0 %"},
         {"fileInfo", QAccessible::StaticText, "firmware.bin (492,000 bytes)"},
         {"updateButton", QAccessible::Button, "Start Firmware Update"},
         {"changeFileButton", QAccessible::Button, "Choose another file"},
@@ -185,13 +184,15 @@ TEST_F(WindowInUse, EveryControlAndChangingTextHasARoleAndAName) {
     };
     for (const accessible_row& row : chosen)
         expectAccessible(row);
+    // The bar is drawn in the window's own colour until an update runs.
+    EXPECT_FALSE(exposedNames().join('|').contains(QStringLiteral("Update progress")));
 
     sim::dfuse_config failing = fast_tolvekstation();
     failing.failing_data_block = 120;
     plug(failing);
     runUpdate();
     const accessible_row failed[] = {
-        {"progressBar", QAccessible::ProgressBar, "Update progress: 48 %"},
+        {"progressBar", QAccessible::ProgressBar, "Update progress: 37 %"},
         {"progressLine", QAccessible::StaticText, "Stopped in step 2 of 3: Writing"},
         {"failureHeadline", QAccessible::StaticText,
          "The device refused to write a page of its flash."},
