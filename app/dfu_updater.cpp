@@ -16,6 +16,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QThread>
@@ -27,6 +28,10 @@
 #include <memory>
 
 namespace {
+
+// Once a second while no device is there: off unless asked for, as with
+// QT_LOGGING_RULES="tolvek.poll.debug=true", so that a desktop's journal is not filled with it.
+Q_LOGGING_CATEGORY(lcPoll, "tolvek.poll", QtInfoMsg)
 
 constexpr int POLL_INTERVAL_MS = 1000;
 
@@ -59,13 +64,9 @@ QString localPathOf(const QString& filePath) {
     return QUrl(filePath, QUrl::TolerantMode).toLocalFile();
 }
 
-QString failureText(const char* what, int result) {
-    return QString::fromLatin1(what) + QString::number(result);
-}
-
 QString unopenedDeviceHint(int32_t openError) {
     if (openError == LIBUSB_ERROR_ACCESS)
-        return noPermissionHint(udevRuleDirectories(), installedUdevRule());
+        return noPermissionHint(udevRuleDirectories(), existingUdevRule(udevRuleCopies()));
     return QObject::tr("Opening it failed (%1). Unplug the device and plug it in again.")
         .arg(QString::fromLatin1(libusb_error_name(openError)));
 }
@@ -97,7 +98,7 @@ QUrl writeUpdateLog(const QStringList& arguments, int result, const QString& out
 } // namespace
 
 DFUUpdater::DFUUpdater(QObject* parent)
-    : QObject(parent), m_deviceStatus(QStringLiteral("DFU Device: Not Detected")),
+    : QObject(parent), m_deviceStatus(tr("DFU Device: Not Detected")),
       m_pollTimer(new QTimer(this)) {
     connect(m_pollTimer, &QTimer::timeout, this, &DFUUpdater::checkForDevice);
     m_pollTimer->start(POLL_INTERVAL_MS);
@@ -193,21 +194,23 @@ void DFUUpdater::reportPoll(const EngineCallResult& call, const EngineOutput::Ca
     m_info.takeDevices(outcome.listed_devices);
     if (call.returned != 0) {
         const int devices = m_info.deviceCount();
-        setDeviceStatus(devices > 1 ? tr("DFU Device: %1 TolvekStations detected").arg(devices)
-                                    : QStringLiteral("DFU Device: Detected"));
+        setDeviceStatus(devices > 1
+                            ? tr("DFU Device: %n TolvekStation PRO devices detected", "", devices)
+                            : tr("DFU Device: Detected"));
         m_info.setDeviceHint({});
         m_detected = true;
         return;
     }
-    qDebug() << "checkForDevice: Not Detected";
+    qCDebug(lcPoll) << "checkForDevice: Not Detected";
     m_detected = false;
     if (outcome.unopened_devices > 0) {
         setDeviceStatus(tr("DFU Device: Connected, but cannot be opened"));
         m_info.setDeviceHint(unopenedDeviceHint(outcome.last_open_error));
         return;
     }
-    setDeviceStatus(m_dotToggle ? QStringLiteral("DFU Device: Not Detected..")
-                                : QStringLiteral("DFU Device: Not Detected..."));
+    // The dots move to show that the search goes on; a screen reader is given the text without.
+    setDeviceStatus(tr("DFU Device: Not Detected") +
+                    (m_dotToggle ? QStringLiteral("..") : QStringLiteral("...")));
     m_info.setDeviceHint({});
     m_dotToggle = !m_dotToggle;
 }
@@ -216,6 +219,8 @@ void DFUUpdater::chooseFile(const QString& fileUrl) {
     if (refuseDuringUpdate("chooseFile"))
         return;
     m_choice.takeFile(fileUrl);
+    // A Start held back for the device was for the file chosen before.
+    setNotices(false, m_closeRefused);
     setWindowState(m_choice.refused() ? NoFile : FileChosen);
 }
 
@@ -316,7 +321,7 @@ void DFUUpdater::finishUpdate(const QStringList& arguments, const engine_result&
         startReadBack();
         return;
     }
-    setDeviceStatus(failureText("Firmware programming failed with error code: ", result.status));
+    setDeviceStatus(tr("Firmware programming failed with error code: %1").arg(result.status));
     // The device may have gone with the failure: the next poll says whether it is there.
     m_info.takeDevices({});
     failUpdate(result.status, explainUpdateFailure(result), output.lastError);
@@ -351,11 +356,9 @@ void DFUUpdater::finishReadBack(const ReadBackResult& outcome) {
         setDeviceStatus(tr("Firmware verification failed at address %1").arg(address));
         m_info.setReadBack(QStringLiteral("mismatch"), {});
         failUpdate(STATUS_OK,
-                   {tr("The firmware read back from the device differs from the file, first at "
-                       "address %1.")
-                        .arg(address),
+                   {tr("The firmware read back from the device differs from the file."),
                     tr("Do not power-cycle the device yet: it would start firmware that is not "
-                       "the one you chose. Click Try Again to write it once more.")},
+                       "the one you chose. Write the file once more.")},
                    {});
         return;
     }
@@ -369,7 +372,7 @@ void DFUUpdater::finishReadBack(const ReadBackResult& outcome) {
                               "updater read its flash back. The update itself ended without an "
                               "error."));
     }
-    setDeviceStatus(QStringLiteral("Update success! Please power cycle your device."));
+    setDeviceStatus(tr("Update success! Please power cycle your device."));
     endUpdate(Complete, STATUS_OK, {});
 }
 
@@ -397,8 +400,8 @@ void DFUUpdater::restartDevice() {
         return;
     const int32_t result = callVector(RESTART, m_info.deviceOptions(), m_engineOutput).returned;
     setDeviceStatus(result == STATUS_OK
-                        ? QStringLiteral("Device restart successful!")
-                        : failureText("Device restart failed with error code: ", result));
+                        ? tr("Device restart successful!")
+                        : tr("Device restart failed with error code: %1").arg(result));
 }
 
 void DFUUpdater::eraseAllMemory() {
@@ -406,11 +409,11 @@ void DFUUpdater::eraseAllMemory() {
         return;
     if (m_pollTimer->isActive())
         m_pollTimer->stop();
-    setDeviceStatus(QStringLiteral("Erasing all memory..."));
+    setDeviceStatus(tr("Erasing all memory..."));
     const int32_t result = callVector(ERASE, m_info.deviceOptions(), m_engineOutput).returned;
     setDeviceStatus(result == STATUS_OK
-                        ? QStringLiteral("Memory erase successful! You can now program the device.")
-                        : failureText("Memory erase failed with error code: ", result));
+                        ? tr("Memory erase successful! You can now program the device.")
+                        : tr("Memory erase failed with error code: %1").arg(result));
     m_pollTimer->start(POLL_INTERVAL_MS);
 }
 

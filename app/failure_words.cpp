@@ -37,7 +37,7 @@ const FailureWordsText WORDS[] = {
      QT_TRANSLATE_NOOP("FailureWords", "Connect it in its boot loader and click Try Again once "
                        "the status line says it is detected.")},
     {QT_TRANSLATE_NOOP("FailureWords", "This user may not open the TolvekStation PRO."),
-     QT_TRANSLATE_NOOP("FailureWords", "Install the udev rule as the line under the status says, plug the "
+     QT_TRANSLATE_NOOP("FailureWords", "Install the udev rule as the hint below says, plug the "
                        "device in again and click Try Again.")},
     {QT_TRANSLATE_NOOP("FailureWords", "The TolvekStation PRO stopped answering."),
      QT_TRANSLATE_NOOP("FailureWords", "Unplug it, put it back into its boot loader and click "

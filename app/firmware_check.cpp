@@ -27,7 +27,7 @@ constexpr uint16_t DFUSE_VERSION = 0x011a;
 constexpr int VECTOR_TABLE_START_BYTES = 8;
 
 QString byteCount(qint64 count) {
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(count);
+    return QLocale().toString(count);
 }
 
 uint32_t le32At(const QByteArray& bytes, int offset) {

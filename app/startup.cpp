@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/startup.h"
 
+#include "app/accessible_states.h"
 #include "app/command_line.h"
 #include "app/dfu_updater.h"
 #include "app/progress_bridge.h"
@@ -26,15 +27,30 @@ void nameApplication() {
     setDesktopIdentity();
 }
 
+namespace {
+
+// Numbers as the window's language writes them. English keeps the plain digits of the engine's
+// own reports, which the window shows as they are, so that one screen has one style.
+QLocale windowLocale(const QString& localeName) {
+    QLocale locale(localeName);
+    if (locale.language() == QLocale::English)
+        locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale;
+}
+
+} // namespace
+
 QString installFirstTranslation(QCoreApplication& application, QTranslator& translator,
                                 const QStringList& uiLanguages) {
     for (const QString& language : uiLanguages) {
         const QString localeName = QLocale(language).name();
         if (translator.load(QStringLiteral(":/i18n/TolvekUpdate_") + localeName)) {
             application.installTranslator(&translator);
+            QLocale::setDefault(windowLocale(localeName));
             return localeName;
         }
     }
+    QLocale::setDefault(windowLocale(QStringLiteral("en_US")));
     return {};
 }
 
@@ -46,6 +62,7 @@ void loadWindow(QQmlApplicationEngine& engine, DFUUpdater& updater, const QUrl& 
     Q_UNUSED(registered)
     engine.rootContext()->setContextProperty(QStringLiteral("dfuUpdater"), &updater);
     tidyFileDialogs(engine);
+    exposeDisabledStates();
     engine.load(url);
 }
 

@@ -22,7 +22,8 @@ void initUpdaterResources();
 void nameApplication();
 
 // Loads the first of ":/i18n/TolvekUpdate_<locale>" that exists for the given UI languages, in
-// order, and installs it. Returns the locale name whose file loaded, or empty when none did.
+// order, and installs it; numbers follow its locale, English where none loaded. Returns the locale
+// name whose file loaded, or empty when none did.
 QString installFirstTranslation(QCoreApplication& application, QTranslator& translator,
                                 const QStringList& uiLanguages);
 

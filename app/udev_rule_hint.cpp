@@ -25,12 +25,20 @@ QStringList udevRuleDirectories() {
             QStringLiteral("/lib/udev/rules.d")};
 }
 
-QString installedUdevRule() {
-    return QStringLiteral(TOLVEK_INSTALLED_UDEV_RULE);
+QStringList udevRuleCopies() {
+    return {QStringLiteral(TOLVEK_INSTALLED_UDEV_RULE), QStringLiteral(TOLVEK_SOURCE_UDEV_RULE)};
 }
 
-QString noPermissionHint(const QStringList& ruleDirectories, const QString& installedRule) {
-    const QString ruleName = QFileInfo(installedRule).fileName();
+QString existingUdevRule(const QStringList& copies) {
+    for (const QString& copy : copies) {
+        if (QFileInfo(copy).isFile())
+            return copy;
+    }
+    return copies.value(0);
+}
+
+QString noPermissionHint(const QStringList& ruleDirectories, const QString& rule) {
+    const QString ruleName = QFileInfo(rule).fileName();
     const QString folder = folderHoldingRule(ruleDirectories, ruleName);
     if (!folder.isEmpty())
         // The rule's name on a line of its own: a wrapped line would break it at a hyphen.
@@ -48,5 +56,5 @@ QString noPermissionHint(const QStringList& ruleDirectories, const QString& inst
                "it. Install it with\nsudo cp %2 \\\n/etc/udev/rules.d/\nsudo udevadm control "
                "--reload-rules && sudo udevadm trigger\nthen unplug the device and plug it in "
                "again. The updater never needs root.")
-        .arg(ruleName, installedRule);
+        .arg(ruleName, rule);
 }

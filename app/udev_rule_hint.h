@@ -11,9 +11,12 @@
 // The folders udev reads its rules from.
 QStringList udevRuleDirectories();
 
-// Where the build installs the rule.
-QString installedUdevRule();
+// Where the build installs the rule, then where it lies in the source tree.
+QStringList udevRuleCopies();
 
-// The hint for a device this user may not open, for a rule installed at `installedRule` and udev
-// reading the folders `ruleDirectories`.
-QString noPermissionHint(const QStringList& ruleDirectories, const QString& installedRule);
+// The first of `copies` that exists, to be copied where udev reads it; the first where none does.
+QString existingUdevRule(const QStringList& copies);
+
+// The hint for a device this user may not open, for the rule file `rule` and udev reading the
+// folders `ruleDirectories`.
+QString noPermissionHint(const QStringList& ruleDirectories, const QString& rule);

@@ -16,8 +16,7 @@ QString describeFile(const QString& localPath) {
     const QFileInfo file(localPath);
     if (!file.isFile())
         return UpdateChoice::tr("%1 (cannot be read)").arg(file.fileName());
-    const QLocale english(QLocale::English, QLocale::UnitedStates);
-    return UpdateChoice::tr("%1 (%2 bytes)").arg(file.fileName(), english.toString(file.size()));
+    return UpdateChoice::tr("%1 (%2 bytes)").arg(file.fileName(), QLocale().toString(file.size()));
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 
 #include "product/tolvekstation.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <cmath>
 
@@ -261,11 +263,12 @@ QString UpdateProgress::describe() const {
         phaseName = tr("Writing");
         break;
     case Phase::StoringFlag:
-        phaseName = tr("Storing the success flag");
         if (m_outcome == Outcome::Running && m_flagStage == FlagStage::PauseBeforeFlag)
-            phaseName += tr(" (a fixed 2 s pause before it is written)");
+            phaseName = tr("Storing the success flag (a fixed 2 s pause before it is written)");
         else if (m_outcome == Outcome::Running && m_flagStage == FlagStage::PauseBeforeConfirmation)
-            phaseName += tr(" (a fixed 2 s pause before it is confirmed)");
+            phaseName = tr("Storing the success flag (a fixed 2 s pause before it is confirmed)");
+        else
+            phaseName = tr("Storing the success flag");
         break;
     case Phase::ReadingBack:
         return readBackLine();
@@ -276,8 +279,8 @@ QString UpdateProgress::describe() const {
     case Outcome::Failed:
         return tr("Stopped in step %1 of %2: %3").arg(step()).arg(stepCount()).arg(phaseName);
     default:
-        return tr("%1: %2 \u00b7 %3 % done \u00b7 %4")
-            .arg(stepText, phaseName, QString::number(m_share), timeLeftText());
+        return tr("%1: %2 \u00b7 %3% done \u00b7 %4")
+            .arg(stepText, phaseName, QLocale().toString(m_share), timeLeftText());
     }
 }
 
@@ -289,7 +292,7 @@ QString UpdateProgress::readBackLine() const {
     case Outcome::Failed:
         return tr("All %1 steps done, but the device does not hold the file").arg(stepCount());
     default:
-        return tr("All %1 steps done, checking: reading the firmware back \u00b7 %2 % done \u00b7 "
+        return tr("All %1 steps done, checking: reading the firmware back \u00b7 %L2% done \u00b7 "
                   "%3")
             .arg(stepCount())
             .arg(m_share)

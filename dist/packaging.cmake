@@ -31,6 +31,8 @@ command-line program that lists, reads and writes DFU and DfuSe devices.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qml-module-qtquick2, qml-module-qtquick-window2, \
 qml-module-qtquick-controls2, qml-module-qt-labs-platform")
+# The window speaks Japanese and Chinese too; desktops without a CJK font would show boxes.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk")
 
 # The maintainer script `name`, which reloads udev's rules on the package's `actions`.
 function(tolvek_udev_reload_script name actions)

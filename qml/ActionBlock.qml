@@ -9,6 +9,7 @@ Column {
     id: block
 
     property alias buttonText: updateButton.text
+    property alias buttonDescription: updateButton.description
     property bool buttonShown: true
     property bool buttonEnabled: true
     property bool fileChangeOffered: false
@@ -23,9 +24,15 @@ Column {
 
     spacing: 20
 
-    // Return always does the next step: the main button takes the keyboard back.
+    // Return always does the next step: the main button takes the keyboard back. Once the
+    // bindings of the new state have run, so that a screen reader, told of the focus, reads the
+    // button's new name and description, not the old ones.
     function focusButton() {
-        if (updateButton.visible)
+        Qt.callLater(takeFocus)
+    }
+
+    function takeFocus() {
+        if (updateButton.visible && updateButton.enabled)
             updateButton.forceActiveFocus()
     }
 
@@ -39,15 +46,15 @@ Column {
         enabled: block.buttonEnabled
         opacity: enabled ? 1 : 0.4
         focus: true
-        onTextChanged: forceActiveFocus()
+        onTextChanged: block.focusButton()
         onVisibleChanged: {
             if (visible)
-                forceActiveFocus()
+                block.focusButton()
         }
         // Back from a confirmation, Return goes on at once.
         onEnabledChanged: {
             if (enabled && visible)
-                forceActiveFocus()
+                block.focusButton()
         }
         onClicked: block.buttonClicked()
     }
@@ -86,7 +93,17 @@ Column {
         }
     }
 
+    Label {
+        text: qsTr("The update log is here:")
+        visible: logPath.visible
+        anchors.horizontalCenter: parent.horizontalCenter
+        font.pixelSize: 14
+        color: Colours.hint
+        Accessible.ignored: true
+    }
+
     LogPathField {
+        id: logPath
         objectName: "logPath"
         width: parent.width
         text: decodeURIComponent(dfuUpdater.info.logFileUrl.toString().replace(/^file:\/\//, ""))

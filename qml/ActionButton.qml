@@ -9,7 +9,12 @@ Button {
     id: control
 
 
+    // What a screen reader says with the name, as the button takes the keyboard.
+    property string description: ""
+
     Accessible.name: text
+    Accessible.description: description
+    Accessible.ignored: !visible
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()
 

@@ -8,10 +8,15 @@ import "."
 Row {
     id: picker
 
+    // The room the picker may take; its list narrows to fit a long label.
+    property real availableWidth: 440
+
     spacing: 10
-    visible: dfuUpdater.info.deviceCount > 1
 
     Label {
+        id: label
+        // The list carries the same name.
+        Accessible.ignored: true
         text: qsTr("Device to update:")
         font.pixelSize: 16
         color: Colours.text
@@ -21,10 +26,15 @@ Row {
     ComboBox {
         id: combo
         objectName: "devicePicker"
-        width: 300
+        width: Math.max(160, Math.min(300, picker.availableWidth - label.implicitWidth
+                                               - picker.spacing))
         // Reached with Tab as the window's other controls; its list opens with Space.
         focusPolicy: Qt.TabFocus
         Accessible.name: qsTr("Device to update")
+        Accessible.ignored: !visible
+        // Return opens the list as Space does.
+        Keys.onReturnPressed: popup.open()
+        Keys.onEnterPressed: popup.open()
         // In the window's button colours: lighter under the pointer, darker while pressed.
         palette.dark: Colours.text
         background: Rectangle {
@@ -46,6 +56,26 @@ Row {
             font.pixelSize: 16
             verticalAlignment: Text.AlignVCenter
             elide: Text.ElideRight
+        }
+        // The list in the window's own dark colours.
+        popup.background: Rectangle {
+            color: Colours.panel
+            border.color: Colours.panelBorder
+            radius: 2
+        }
+        delegate: ItemDelegate {
+            width: combo.width
+            highlighted: combo.highlightedIndex === index
+            contentItem: Text {
+                text: modelData
+                color: Colours.text
+                font.pixelSize: 16
+                elide: Text.ElideRight
+                verticalAlignment: Text.AlignVCenter
+            }
+            background: Rectangle {
+                color: highlighted ? Colours.button : Colours.panel
+            }
         }
         model: dfuUpdater.info.deviceLabels
         currentIndex: dfuUpdater.info.chosenDevice

@@ -21,7 +21,9 @@ Column {
 
         Label {
             objectName: "eraseLabel"
-            text: "Erase all memory"
+            text: qsTr("Erase all memory")
+            // The switch carries the same name.
+            Accessible.ignored: true
             font.pixelSize: 18
             color: Colours.text
             anchors.verticalCenter: parent.verticalCenter
@@ -37,6 +39,8 @@ Column {
             opacity: enabled ? 1 : 0.5
             focusPolicy: Qt.TabFocus
             Accessible.name: qsTr("Erase all memory")
+            Keys.onReturnPressed: toggle()
+            Keys.onEnterPressed: toggle()
             indicator: Rectangle {
                 implicitWidth: 60
                 implicitHeight: 30

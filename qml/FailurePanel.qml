@@ -21,6 +21,7 @@ Column {
         objectName: "failureHeadline"
         text: panel.headline
         visible: text !== ""
+        Accessible.ignored: !visible
         width: parent.width
         wrapMode: Text.WordWrap
         horizontalAlignment: Text.AlignHCenter
@@ -33,6 +34,7 @@ Column {
         objectName: "failureAdvice"
         text: panel.advice
         visible: text !== ""
+        Accessible.ignored: !visible
         width: parent.width
         wrapMode: Text.WordWrap
         horizontalAlignment: Text.AlignHCenter
@@ -43,6 +45,7 @@ Column {
     Label {
         objectName: "failureLabel"
         text: panel.message
+        Accessible.ignored: !visible
         width: parent.width
         wrapMode: Text.WordWrap
         horizontalAlignment: Text.AlignHCenter
@@ -54,6 +57,7 @@ Column {
         objectName: "failureDeviceNote"
         text: panel.deviceNote
         visible: text !== ""
+        Accessible.ignored: !visible
         width: parent.width
         wrapMode: Text.WordWrap
         horizontalAlignment: Text.AlignHCenter
@@ -71,8 +75,9 @@ Column {
         onClicked: panel.detailsShown = !panel.detailsShown
     }
 
-    // Over the window rather than in the column, which has no room to grow.
-    Popup {
+    // Over the window rather than in the column, which has no room to grow. A dialog, so that a
+    // screen reader announces it by its title.
+    Dialog {
         id: detailsPopup
         objectName: "detailsPopup"
         parent: Overlay.overlay
@@ -84,22 +89,25 @@ Column {
         focus: true
         visible: panel.detailsShown
         onClosed: panel.detailsShown = false
+        title: qsTr("What the engine reported")
         background: Rectangle {
             color: Colours.panel
             border.color: Colours.hint
             radius: 4
         }
+        header: Label {
+            text: detailsPopup.title
+            topPadding: 12
+            leftPadding: 12
+            font.pixelSize: 16
+            font.bold: true
+            color: Colours.text
+            Accessible.ignored: true
+        }
 
         Column {
             width: parent.width
             spacing: 12
-
-            Label {
-                text: qsTr("What the engine reported")
-                font.pixelSize: 16
-                font.bold: true
-                color: Colours.text
-            }
 
             Label {
                 objectName: "failureDetails"

@@ -3,19 +3,16 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import "."
 
-// The chosen file: its name and size, what its check found, and why Start has not begun.
+// What the chosen file's check found, and why Start has not begun.
 Column {
     id: block
 
-    property string description: ""
-    property bool descriptionShown: false
     property alias verdict: fileCheck.verdict
     property alias reasons: fileCheck.reasons
     property alias confirmed: fileCheck.confirmed
     // Empty, or why Start was held back.
     property string prompt: ""
     property bool locked: false
-    readonly property real descriptionHeight: fileInfo.implicitHeight
 
     signal confirmToggled(bool on)
 
@@ -23,18 +20,6 @@ Column {
 
     function askForConfirmation() {
         fileCheck.askForConfirmation()
-    }
-
-    Label {
-        id: fileInfo
-        objectName: "fileInfo"
-        text: block.description
-        visible: block.descriptionShown
-        width: parent.width
-        elide: Text.ElideMiddle
-        horizontalAlignment: Text.AlignHCenter
-        font.pixelSize: 14
-        color: Colours.hint
     }
 
     FileCheckPanel {

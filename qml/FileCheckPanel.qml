@@ -26,6 +26,7 @@ Column {
 
     Label {
         objectName: "fileCheckText"
+        Accessible.ignored: !visible
         width: parent.width
         wrapMode: Text.WordWrap
         horizontalAlignment: Text.AlignHCenter
@@ -48,6 +49,11 @@ Column {
         // Return on the main button.
         focusPolicy: Qt.TabFocus
         Accessible.name: text
+        // Why the file is in doubt, read out with the box that the keyboard is taken to.
+        Accessible.description: panel.reasons
+        Accessible.ignored: !visible
+        Keys.onReturnPressed: toggle()
+        Keys.onEnterPressed: toggle()
         background: Item {
             FocusFrame {
                 control: confirmBox

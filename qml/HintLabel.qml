@@ -10,4 +10,6 @@ Label {
     horizontalAlignment: Text.AlignHCenter
     font.pixelSize: 14
     color: Colours.hint
+    // Kept in place while hidden by its opacity, but not read out then.
+    Accessible.ignored: !visible || opacity === 0
 }

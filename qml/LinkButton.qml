@@ -14,6 +14,7 @@ Button {
     flat: true
     focusPolicy: Qt.TabFocus
     Accessible.name: text
+    Accessible.ignored: !visible
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()
 

@@ -20,6 +20,15 @@ TextField {
     }
     Accessible.role: Accessible.EditableText
     Accessible.name: qsTr("Path of the update log")
+    Accessible.ignored: !visible
+    // Return copies the whole path, as Ctrl+C copies the selection.
+    Keys.onReturnPressed: copyAll()
+    Keys.onEnterPressed: copyAll()
+
+    function copyAll() {
+        selectAll()
+        copy()
+    }
     onVisibleChanged: {
         if (visible) {
             selectAll()

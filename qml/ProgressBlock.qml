@@ -16,18 +16,25 @@ Column {
     property bool barShown: false
     property bool complete: false
     readonly property real steadyHeight: progressBar.height + progressLabel.height
-                                         + progressLine.height + 2 * spacing
+                                         + lineSlot.height + 2 * spacing
 
     spacing: 20
 
+    // The engine's description stays its own; the words around it and the numbers are the
+    // window's language's.
     function show(desc, progress, bytes) {
         progressBar.value = progress / 100
-        progressLabel.text = desc + ": " + progress + "% completed (" + bytes + " bytes)"
+        progressLabel.text = qsTr("%1: %2% completed (%3 bytes)").arg(desc).arg(number(progress))
+                             .arg(number(bytes))
     }
 
     function clear() {
         progressBar.value = 0
-        progressLabel.text = "0% completed (0 bytes)"
+        progressLabel.text = qsTr("%1% completed (%2 bytes)").arg(number(0)).arg(number(0))
+    }
+
+    function number(value) {
+        return Number(value).toLocaleString(Qt.locale(), "f", 0)
     }
 
     ProgressBar {
@@ -63,24 +70,40 @@ Column {
     Label {
         id: progressLabel
         objectName: "progressLabel"
-        text: "0% completed (0 bytes)"
+        text: qsTr("%1% completed (%2 bytes)").arg(number(0)).arg(number(0))
+        width: parent.width
+        wrapMode: Text.WordWrap
+        horizontalAlignment: Text.AlignHCenter
+        Accessible.ignored: opacity === 0
         font.pixelSize: 16
         anchors.horizontalCenter: parent.horizontalCenter
         opacity: block.reportShown ? 1 : 0
         color: Colours.text
     }
 
-    // The read-back's own progress is the line's last phase.
+    // The read-back's own progress is the line's last phase. Two lines' room whatever the state,
+    // so that what is below stays in place.
     Item {
+        id: lineSlot
         width: parent.width
-        height: Math.max(progressLine.height, readBackLabel.visible ? readBackLabel.height : 0)
+        height: Math.max(progressLine.height, twoLines.height,
+                         readBackLabel.visible ? readBackLabel.height : 0)
+
+        Text {
+            id: twoLines
+            text: "\n"
+            font: progressLine.font
+            visible: false
+        }
 
         ProgressLine {
             id: progressLine
             objectName: "progressLine"
             width: parent.width
             progress: dfuUpdater.info.progress
-            opacity: block.reportShown || progress.running ? 1 : 0
+            // Also after a failure, where it says in which step the update stopped.
+            opacity: block.barShown || progress.running ? 1 : 0
+            Accessible.ignored: opacity === 0
             color: Colours.hint
         }
 
@@ -89,6 +112,7 @@ Column {
             objectName: "readBackLabel"
             text: dfuUpdater.info.readBackText
             visible: block.complete && text !== "" && progressLine.opacity === 0
+            Accessible.ignored: !visible
             width: parent.width
             wrapMode: Text.WordWrap
             horizontalAlignment: Text.AlignHCenter

@@ -2,13 +2,14 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 
-// The whole update in one line: its step, the share done and the time left.
+// The whole update in a line: its step, the share done and the time left, wrapped where the
+// window is narrow rather than cut.
 Label {
     property QtObject progress
 
     text: progress ? progress.line : ""
     horizontalAlignment: Text.AlignHCenter
-    elide: Text.ElideRight
+    wrapMode: Text.WordWrap
     font.pixelSize: 14
 
     // The time left counts down between the engine's reports and through its pauses.

@@ -3,16 +3,18 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import "."
 
-// Where the device and the update stand: the status line, the mark of a finished update, advice
-// on a device that cannot be opened and, with several connected, the choice of one.
+// Where the device and the update stand: the status line, and under it the chosen file or, once
+// an update has ended, its mark. Both take the same place, so nothing below moves between states.
 Column {
     id: block
 
     property string status: ""
     property bool complete: false
-    property bool updating: false
-    readonly property real statusHeight: deviceStatus.height
-    readonly property real markHeight: successMark.height
+    property string description: ""
+    property bool descriptionShown: false
+    // The status line's height as one line: a long status wraps where the window is narrow, and
+    // the logo above stays in place.
+    readonly property real steadyHeight: statusFont.height + slot.height + spacing
 
     spacing: 20
 
@@ -21,9 +23,21 @@ Column {
         objectName: "deviceStatus"
         text: block.status
         font.pixelSize: 22
+        // Wider than the column where the window has room, so that a long status stays on one
+        // line.
+        width: Math.min(implicitWidth, page.width - 20)
+        wrapMode: Text.WordWrap
         // Centred without its trailing dots, so that they never push the text sideways.
-        x: (parent.width - statusMetrics.advanceWidth) / 2
+        x: (parent.width - Math.min(statusMetrics.advanceWidth, width)) / 2
         color: Colours.text
+        // The dots move every second while the search goes on; a screen reader is told the status
+        // once, not every second.
+        Accessible.name: text.replace(/\.+$/, "")
+
+        FontMetrics {
+            id: statusFont
+            font: deviceStatus.font
+        }
 
         TextMetrics {
             id: statusMetrics
@@ -32,22 +46,33 @@ Column {
         }
     }
 
-    SuccessMark {
-        id: successMark
-        objectName: "successMark"
-        anchors.horizontalCenter: parent.horizontalCenter
-        visible: block.complete
-    }
+    Item {
+        id: slot
+        width: parent.width
+        height: Math.max(fileInfo.height, successMark.height)
 
-    HintLabel {
-        objectName: "deviceHint"
-        text: dfuUpdater.info.deviceHint
-        visible: text !== "" && !block.updating
-    }
+        Label {
+            id: fileInfo
+            objectName: "fileInfo"
+            text: block.description
+            visible: block.descriptionShown
+            Accessible.ignored: !visible
+            width: parent.width
+            elide: Text.ElideMiddle
+            horizontalAlignment: Text.AlignHCenter
+            anchors.verticalCenter: parent.verticalCenter
+            font.pixelSize: 14
+            color: Colours.hint
+        }
 
-    // Locked until the update has also been read back.
-    DevicePicker {
-        anchors.horizontalCenter: parent.horizontalCenter
-        enabled: !block.updating
+        SuccessMark {
+            id: successMark
+            objectName: "successMark"
+            anchors.horizontalCenter: parent.horizontalCenter
+            // Wider than the column where the window has room, so that a long status stays on one
+        // line.
+        width: Math.min(implicitWidth, page.width - 20)
+            visible: block.complete
+        }
     }
 }

@@ -28,11 +28,20 @@ ApplicationWindow {
     readonly property bool updateFailed: dfuUpdater.windowState === DFUUpdater.Failed
     readonly property bool fileChosen: dfuUpdater.windowState === DFUUpdater.FileChosen
     // The window's own status text while it has something to say; empty: the controller's.
-    readonly property string windowStatus: isUpdating && !readingBack ? "Updating firmware..."
+    readonly property string windowStatus: isUpdating && !readingBack ? qsTr("Updating firmware...")
                                            : readingBack ? qsTr("Checking what was written\u2026")
                                            : updateComplete
-                                             ? "Update complete! Please power cycle your device."
+                                             ? qsTr("Update complete! Please power cycle your device.")
                                              : ""
+    // What a screen reader says with the main button once an update has ended: the button takes
+    // the keyboard then, and this is its description.
+    readonly property string outcome: updateComplete
+                                      ? [windowStatus, dfuUpdater.info.readBackText].join(" ")
+                                      : updateFailed
+                                        ? [dfuUpdater.info.failureMessage,
+                                           dfuUpdater.info.failureHeadline,
+                                           dfuUpdater.info.failureAdvice].join(" ")
+                                        : ""
 
     property color backgroundColor: Colours.background
     property color foregroundColor: Colours.text
@@ -99,185 +108,227 @@ ApplicationWindow {
         }
     }
 
-    Column {
-        id: layout
-        objectName: "layout"
-        anchors.horizontalCenter: parent.horizontalCenter
-        // The logo and the status line stay where they are whatever the state: the column is
-        // placed by its height with a file chosen, and shrinks as a whole only where the window is
-        // too small for it.
-        y: Math.max(10, Math.min((parent.height - steadyHeight * scale) / 2,
-                                 parent.height - 10 - height * scale))
-        transformOrigin: Item.Top
-        scale: Math.min(1, (parent.width - 20) / logo.width,
-                        (parent.height - 20) / Math.max(steadyHeight, height))
-        width: parent.width * 0.8
-        spacing: 20
-        readonly property real steadyHeight:
-            logo.height + statusBlock.statusHeight
-            + Math.max(fileBlock.descriptionHeight, statusBlock.markHeight)
-            + progressBlock.steadyHeight + actionBlock.steadyHeight + eraseBlock.height
-            + 5 * spacing
+    // Never drawn smaller: where the window is too small for everything, it scrolls, and the item
+    // with the keyboard is scrolled into view.
+    Flickable {
+        id: page
+        objectName: "page"
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: Math.max(height, layout.y + layout.height + 10)
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        ScrollBar.vertical: ScrollBar {
+            policy: page.contentHeight > page.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+        }
 
-        Image {
-            id: logo
-            objectName: "logo"
-            source: "qrc:/Images/tolvekstation.jpg"
-            width: 550
-            height: 125
+        function inLayout(item) {
+            for (let ancestor = item; ancestor !== null; ancestor = ancestor.parent) {
+                if (ancestor === layout)
+                    return true
+            }
+            return false
+        }
+
+        function showItem(item) {
+            if (!inLayout(item))
+                return
+            const top = item.mapToItem(layout, 0, 0).y + layout.y - 10
+            const bottom = top + item.height + 20
+            if (top < contentY)
+                contentY = Math.max(0, top)
+            else if (bottom > contentY + height)
+                contentY = Math.min(contentHeight - height, bottom - height)
+        }
+
+        Column {
+            id: layout
+            objectName: "layout"
             anchors.horizontalCenter: parent.horizontalCenter
-            fillMode: Image.PreserveAspectFit
-            smooth: true
-        }
+            // The logo and the main button stay where they are whatever the state: the column is
+            // placed by the height of what every state shows; the notes that come and go are below
+            // the main button.
+            y: Math.max(10, (page.height - steadyHeight) / 2)
+            width: Math.max(parent.width * 0.8, Math.min(parent.width - 20, 440))
+            spacing: 20
+            readonly property real steadyHeight:
+                logo.height + statusBlock.steadyHeight + progressBlock.steadyHeight
+                + actionBlock.steadyHeight + eraseBlock.height + 4 * spacing
 
-        StatusBlock {
-            id: statusBlock
-            width: parent.width
-            status: windowStatus !== "" ? windowStatus : dfuUpdater.deviceStatus
-            complete: updateComplete
-            updating: isUpdating
-        }
+            Image {
+                id: logo
+                objectName: "logo"
+                source: "qrc:/Images/tolvekstation.jpg"
+                width: Math.min(550, page.width - 20)
+                height: width * 125 / 550
+                anchors.horizontalCenter: parent.horizontalCenter
+                fillMode: Image.PreserveAspectFit
+                smooth: true
+            }
 
-        ProgressBlock {
-            id: progressBlock
-            width: parent.width
-            barColor: progressBarColor
-            trackColor: progressBarBackgroundColor
-            reportShown: isUpdating || updateFailed
-            barShown: isUpdating || updateFailed
-            complete: updateComplete
-        }
+            StatusBlock {
+                id: statusBlock
+                width: parent.width
+                status: windowStatus !== "" ? windowStatus : dfuUpdater.deviceStatus
+                complete: updateComplete
+                description: dfuUpdater.choice.description
+                descriptionShown: firmwareSelected && !updateComplete
+            }
 
-        FailurePanel {
-            id: failurePanel
-            objectName: "failurePanel"
-            visible: updateFailed
-            width: parent.width
-            headline: dfuUpdater.info.failureHeadline
-            advice: dfuUpdater.info.failureAdvice
-            message: dfuUpdater.info.failureMessage
-            details: dfuUpdater.info.failureDetails
-            deviceNote: devicePresent
-                        ? qsTr("The TolvekStation PRO is connected now: Try Again writes the same file.")
-                        : qsTr("Waiting for the TolvekStation PRO in its boot loader...")
-            // Closed, the details give the keyboard back to the main button, for Try Again.
-            onDetailsShownChanged: {
-                if (!detailsShown)
+            ProgressBlock {
+                id: progressBlock
+                width: parent.width
+                barColor: progressBarColor
+                trackColor: progressBarBackgroundColor
+                reportShown: isUpdating
+                barShown: isUpdating || updateFailed
+                complete: updateComplete
+            }
+
+            ActionBlock {
+                id: actionBlock
+                width: parent.width
+                buttonShown: !isUpdating
+                buttonEnabled: !awaitingConfirmation
+                buttonText: updateComplete ? qsTr("Reset")
+                                           : updateFailed ? qsTr("Try Again")
+                                                          : firmwareSelected ? qsTr("Start Firmware Update")
+                                                                             : qsTr("Locate firmware.bin")
+                buttonDescription: outcome
+                fileChangeOffered: offerFileChange
+                logOffered: offerLog
+                onButtonClicked: {
+                    if (updateComplete) {
+                        layout.resetUI()
+                    } else if (firmwareSelected) {
+                        dfuUpdater.start()
+                        if (isUpdating)
+                            console.log("Sending firmware file: ", fileDialog.file)
+                    } else {
+                        fileDialog.open()
+                    }
+                }
+                onFileChangeAsked: fileDialog.open()
+            }
+
+            FailurePanel {
+                id: failurePanel
+                objectName: "failurePanel"
+                visible: updateFailed
+                width: parent.width
+                headline: dfuUpdater.info.failureHeadline
+                advice: dfuUpdater.info.failureAdvice
+                message: dfuUpdater.info.failureMessage
+                details: dfuUpdater.info.failureDetails
+                // Without a device the status line says so already.
+                deviceNote: devicePresent ? qsTr("The TolvekStation PRO is connected now.") : ""
+                // Closed, the details give the keyboard back to the main button, for Try Again.
+                onDetailsShownChanged: {
+                    if (!detailsShown)
+                        actionBlock.focusButton()
+                }
+            }
+
+            HintLabel {
+                objectName: "closeWarning"
+                text: qsTr("An update is running. Closing now would leave the device half-written: "
+                           + "please wait until it has ended.")
+                visible: dfuUpdater.closeRefused
+                color: Colours.failure
+            }
+
+            FileBlock {
+                id: fileBlock
+                width: parent.width
+                verdict: dfuUpdater.choice.verdict
+                reasons: dfuUpdater.choice.reasons
+                confirmed: dfuUpdater.choice.confirmed
+                locked: isUpdating
+                // A failed update's panel says where the device is itself.
+                // A device that is there but cannot be opened needs permission, not connecting.
+                prompt: !fileChosen || !dfuUpdater.startAwaitsDevice || devicePresent ? ""
+                        : dfuUpdater.info.deviceHint !== ""
+                          ? qsTr("The TolvekStation PRO is connected, but cannot be opened yet: the update can start once the hint below has been followed.")
+                          : qsTr("Connect the TolvekStation PRO in its boot loader first: the update can start as soon as it is detected.")
+                onConfirmToggled: dfuUpdater.confirmFile(on)
+            }
+
+            DeviceBlock {
+                width: parent.width
+                updating: isUpdating
+                // Picking a device is for the next update, not after one.
+                pickerOffered: !isUpdating && !updateComplete
+            }
+
+            EraseBlock {
+                id: eraseBlock
+                width: parent.width
+                locked: isUpdating
+                on: eraseAllMemory
+                onSwitched: {
+                    dfuUpdater.chooseEraseAll(on)
+                    console.log("Erase all memory: ", on)
+                }
+            }
+
+            Platform.FileDialog {
+                id: fileDialog
+                objectName: "fileDialog"
+                title: qsTr("Choose a firmware file")
+                nameFilters: [qsTr("Firmware Files (*.bin)")]
+                // Back to the window, so that Return goes on with the next step at once.
+                onVisibleChanged: {
+                    if (!visible)
+                        window.requestActivate()
+                }
+                onAccepted: {
+                    // Opened again, the dialog starts where this file is.
+                    folder = file.toString().replace(/\/[^\/]*$/, "")
+                    if (file != "") {
+                        dfuUpdater.chooseFile(file)
+                        layout.focusNextStep()
+                        console.log("Firmware selected: " + file)
+                    }
+                }
+            }
+
+            Connections {
+                target: dfuUpdater
+
+                function onProgressUpdated(desc, progress, bytes) {
+                    progressBlock.show(desc, progress, bytes)
+                    console.log(" " + desc + ": " + progress + "% (" + bytes + " bytes)")
+                }
+
+                // The failure's details and the log's path belong to the update that ended; a new
+                // file, a new update or a reset starts from an empty report.
+                function onWindowStateChanged() {
+                    failurePanel.detailsShown = false
+                    actionBlock.logPathShown = false
+                    if (!readingBack && !updateComplete && !updateFailed)
+                        progressBlock.clear()
+                    // The reason of a failure is under the main button: in view with it where
+                    // the window has room for both.
+                    if (updateFailed)
+                        Qt.callLater(page.showItem, failurePanel)
+                }
+            }
+
+            // The keyboard goes where the next step is: a doubtful file's confirmation while it waits
+            // for the user's word, else the main button.
+            function focusNextStep() {
+                if (awaitingConfirmation)
+                    fileBlock.askForConfirmation()
+                else
                     actionBlock.focusButton()
             }
-        }
 
-        HintLabel {
-            objectName: "closeWarning"
-            text: qsTr("An update is running. Closing now would leave the device half-written: "
-                       + "please wait until it has ended.")
-            visible: dfuUpdater.closeRefused
-            color: Colours.failure
-        }
-
-        FileBlock {
-            id: fileBlock
-            width: parent.width
-            description: dfuUpdater.choice.description
-            descriptionShown: firmwareSelected && !updateComplete
-            verdict: dfuUpdater.choice.verdict
-            reasons: dfuUpdater.choice.reasons
-            confirmed: dfuUpdater.choice.confirmed
-            locked: isUpdating
-            // A failed update's panel says where the device is itself.
-            prompt: fileChosen && dfuUpdater.startAwaitsDevice && !devicePresent
-                    ? qsTr("Connect the TolvekStation PRO in its boot loader first: the update can start as soon as it is detected.")
-                    : ""
-            onConfirmToggled: dfuUpdater.confirmFile(on)
-        }
-
-        ActionBlock {
-            id: actionBlock
-            width: parent.width
-            buttonShown: !isUpdating
-            buttonEnabled: !awaitingConfirmation
-            buttonText: updateComplete ? "Reset"
-                                       : updateFailed ? qsTr("Try Again")
-                                                      : firmwareSelected ? "Start Firmware Update"
-                                                                         : "Locate firmware.bin"
-            fileChangeOffered: offerFileChange
-            logOffered: offerLog
-            onButtonClicked: {
-                if (updateComplete) {
-                    layout.resetUI()
-                } else if (firmwareSelected) {
-                    dfuUpdater.start()
-                    if (isUpdating)
-                        console.log("Sending firmware file: ", fileDialog.file)
-                } else {
-                    fileDialog.open()
-                }
+            function resetUI() {
+                dfuUpdater.reset()
+                console.log("UI reset to initial state")
             }
-            onFileChangeAsked: fileDialog.open()
-        }
-
-        EraseBlock {
-            id: eraseBlock
-            width: parent.width
-            locked: isUpdating
-            on: eraseAllMemory
-            onSwitched: {
-                dfuUpdater.chooseEraseAll(on)
-                console.log("Erase all memory: ", on)
-            }
-        }
-
-        Platform.FileDialog {
-            id: fileDialog
-            objectName: "fileDialog"
-            title: "Choose a firmware file"
-            nameFilters: ["Firmware Files (*.bin)"]
-            // Back to the window, so that Return goes on with the next step at once.
-            onVisibleChanged: {
-                if (!visible)
-                    window.requestActivate()
-            }
-            onAccepted: {
-                // Opened again, the dialog starts where this file is.
-                folder = file.toString().replace(/\/[^\/]*$/, "")
-                if (file != "") {
-                    dfuUpdater.chooseFile(file)
-                    layout.focusNextStep()
-                    console.log("Firmware selected: " + file)
-                }
-            }
-        }
-
-        Connections {
-            target: dfuUpdater
-
-            function onProgressUpdated(desc, progress, bytes) {
-                progressBlock.show(desc, progress, bytes)
-                console.log(" " + desc + ": " + progress + "% (" + bytes + " bytes)")
-            }
-
-            // The failure's details and the log's path belong to the update that ended; a new
-            // file, a new update or a reset starts from an empty report.
-            function onWindowStateChanged() {
-                failurePanel.detailsShown = false
-                actionBlock.logPathShown = false
-                if (!readingBack && !updateComplete && !updateFailed)
-                    progressBlock.clear()
-            }
-        }
-
-        // The keyboard goes where the next step is: a doubtful file's confirmation while it waits
-        // for the user's word, else the main button.
-        function focusNextStep() {
-            if (awaitingConfirmation)
-                fileBlock.askForConfirmation()
-            else
-                actionBlock.focusButton()
-        }
-
-        function resetUI() {
-            dfuUpdater.reset()
-            console.log("UI reset to initial state")
         }
     }
+
+    onActiveFocusItemChanged: page.showItem(activeFocusItem)
 }

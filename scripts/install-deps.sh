@@ -11,10 +11,12 @@ packages=(
     googletest libgtest-dev libgmock-dev
     zlib1g-dev
     qtbase5-dev qtdeclarative5-dev qtdeclarative5-dev-tools qttools5-dev qttools5-dev-tools
+    qtbase5-private-dev qtdeclarative5-private-dev
     qml-module-qtquick2 qml-module-qtquick-controls2 qml-module-qtquick-templates2
     qml-module-qtquick-window2 qml-module-qtquick-layouts qml-module-qt-labs-platform
-    fonts-dejavu-core
+    fonts-dejavu-core fonts-noto-cjk
     xvfb xauth x11-utils xdotool openbox
+    python3-pyatspi at-spi2-core dbus-daemon dbus-bin
     clang libclang-rt-dev llvm
     desktop-file-utils appstream man-db groff-base
 )

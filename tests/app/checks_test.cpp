@@ -52,7 +52,7 @@ TEST_F(Checks, RefusesAFileThatCanNeverBeWrittenWithoutAnEngineCall) {
         {"empty", [](const std::string& p) { write_file(p, {}); }, false, "is empty"},
         {"one byte too large",
          [](const std::string& p) { write_file(p, firmware_image(FLAG_OFFSET + 1)); }, false,
-         "too large for the TolvekStation PRO: 507,905 bytes"},
+         "too large for the TolvekStation PRO: 507905 bytes"},
         {"unreadable",
          [](const std::string& p) {
              write_file(p, firmware_image(SMALL_IMAGE));
@@ -173,7 +173,7 @@ TEST_F(Checks, ReadsTheUpdateBackAndSaysWhetherTheDeviceHoldsIt) {
         const char* what;
         void (*shape)(sim::dfuse_config&);
         const char* readBack;
-        const char* shown; // the read-back line, or the failure's headline for a mismatch
+        const char* shown; // the read-back line, or the first differing address of a mismatch
     };
     const read_back_row rows[] = {
         {"a good device", [](sim::dfuse_config&) {}, "verified", "Verified: the device holds"},
@@ -182,13 +182,13 @@ TEST_F(Checks, ReadsTheUpdateBackAndSaysWhetherTheDeviceHoldsIt) {
              c.corrupted_data_block = 2;
              c.corrupted_byte_offset = 17;
          },
-         "mismatch", "differs from the file, first at address 0x08000811."},
+         "mismatch", "0x08000811"},
         {"a wrong success flag",
          [](sim::dfuse_config& c) {
              c.corrupted_data_block = FLAG_BLOCK;
              c.corrupted_byte_offset = 1;
          },
-         "mismatch", "differs from the file, first at address 0x0807C001."},
+         "mismatch", "0x0807C001"},
         {"uploads refused",
          [](sim::dfuse_config& c) {
              c.read_protected = {{FLASH_START, 0x80000}};
@@ -214,11 +214,14 @@ TEST_F(Checks, ReadsTheUpdateBackAndSaysWhetherTheDeviceHoldsIt) {
                   QStringList());
         if (mismatch) {
             expectState(FAILED);
-            EXPECT_TRUE(text("failureHeadline").endsWith(QLatin1String(row.shown)))
-                << text("failureHeadline").toStdString();
+            // The address once, in the failure text; the headline says what it means.
+            EXPECT_EQ(
+                text("failureHeadline"),
+                QStringLiteral("The firmware read back from the device differs from the file."));
             EXPECT_TRUE(text("failureAdvice").startsWith(QLatin1String("Do not power-cycle")));
-            EXPECT_TRUE(
-                text("failureLabel").startsWith(QLatin1String("Firmware verification failed")));
+            EXPECT_EQ(text("failureLabel"),
+                      QStringLiteral("Firmware verification failed at address ") +
+                          QLatin1String(row.shown));
             EXPECT_EQ(text("deviceStatus"), text("failureLabel"));
             if (device.flash()[FLAG_OFFSET + 1] == FLAG_BYTES[1])
                 screenshot(QStringLiteral("read-back-mismatch"));
@@ -247,7 +250,8 @@ TEST_F(Checks, WithTwoDevicesOnlyThePickedOneIsWritten) {
     const sim::dfuse_device& first = bus.plug<sim::dfuse_device>("1-5", firstConfig);
     sim::dfuse_device& second = bus.plug<sim::dfuse_device>("1-6", secondConfig);
     updater.checkForDevice();
-    EXPECT_EQ(text("deviceStatus"), QStringLiteral("DFU Device: 2 TolvekStations detected"));
+    EXPECT_EQ(text("deviceStatus"),
+              QStringLiteral("DFU Device: 2 TolvekStation PRO devices detected"));
     ASSERT_TRUE(visible("devicePicker"));
     QQuickItem* picker = item("devicePicker");
     EXPECT_EQ(picker->property("count").toInt(), 2);
@@ -290,7 +294,7 @@ TEST_F(Checks, WhileTheUpdateIsReadBackNothingStartsAndTheWindowStaysOpen) {
     updater.chooseFile(other);
     updater.reset();
     expectState(READING_BACK);
-    EXPECT_EQ(text("fileInfo"), QStringLiteral("firmware.bin (5,000 bytes)"));
+    EXPECT_EQ(text("fileInfo"), QStringLiteral("firmware.bin (5000 bytes)"));
     win->close();
     EXPECT_TRUE(win->isVisible()) << "closed while the update is read back";
     EXPECT_TRUE(visible("closeWarning"));

@@ -18,7 +18,10 @@ TEST(Startup, InstallsTheFirstTranslationThatExists) {
         QString loaded;
     };
     const case_row cases[] = {
-        {{QStringLiteral("de-DE"), QStringLiteral("en-US")}, QStringLiteral("en_US")},
+        {{QStringLiteral("de-DE"), QStringLiteral("en-US")}, QStringLiteral("de_DE")},
+        {{QStringLiteral("nl-NL"), QStringLiteral("en-US")}, QStringLiteral("en_US")},
+        {{QStringLiteral("pt-BR")}, QStringLiteral("pt_BR")},
+        {{QStringLiteral("zh-Hans-CN")}, QStringLiteral("zh_CN")},
         {{QStringLiteral("en-GB")}, QString()},
         {{}, QString()},
     };

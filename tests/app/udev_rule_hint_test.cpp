@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -67,6 +68,29 @@ TEST(UdevRuleHint, AMissingRuleGetsTheCommandsThatInstallItFromWhereItIsInstalle
         << hint.toStdString();
     EXPECT_TRUE(hint.contains(QLatin1String("unplug the device and plug it in again")))
         << hint.toStdString();
+}
+
+// A build run where it was built has no installed rule: the hint names the source tree's, which
+// exists, and an installed one wins once there is one.
+TEST(UdevRuleHint, NamesTheRuleFileThatExists) {
+    const QTemporaryDir root;
+    const QString installed = root.filePath(QStringLiteral("installed/") + RULE_NAME);
+    const QString source = root.filePath(QStringLiteral("source/") + RULE_NAME);
+    const auto create = [](const QString& path) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly);
+    };
+    EXPECT_EQ(existingUdevRule({installed, source}), installed) << "neither exists";
+    ASSERT_TRUE(create(source));
+    EXPECT_EQ(existingUdevRule({installed, source}), source);
+    ASSERT_TRUE(create(installed));
+    EXPECT_EQ(existingUdevRule({installed, source}), installed);
+}
+
+TEST(UdevRuleHint, ThisBuildNamesARuleThatExists) {
+    EXPECT_TRUE(QFileInfo(existingUdevRule(udevRuleCopies())).isFile())
+        << existingUdevRule(udevRuleCopies()).toStdString();
 }
 
 } // namespace

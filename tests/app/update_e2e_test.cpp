@@ -36,7 +36,7 @@ TEST_F(UpdateEndToEnd, FindsTheDeviceAndWritesTheChosenImageWithTheSuccessFlag) 
 
     const bytes image = firmware_image(IMAGE_SIZE);
     chooseFile(stored(image, "firmware.bin"));
-    EXPECT_EQ(text("fileInfo"), QStringLiteral("firmware.bin (492,000 bytes)"));
+    EXPECT_EQ(text("fileInfo"), QStringLiteral("firmware.bin (492000 bytes)"));
     screenshot(QStringLiteral("3-file-chosen"));
 
     click("updateButton");

@@ -183,7 +183,8 @@ TEST_F(Vectors, SeveralDevicesAreNamedInEveryCallForThePickedOne) {
         sim::dfuse_device& first = plugAt("1-" + std::to_string(++port), "TS0001");
         sim::dfuse_device& second = plugAt("1-" + std::to_string(++port), row.secondSerial);
         updater.checkForDevice();
-        EXPECT_EQ(updater.deviceStatus(), QStringLiteral("DFU Device: 2 TolvekStations detected"));
+        EXPECT_EQ(updater.deviceStatus(),
+                  QStringLiteral("DFU Device: 2 TolvekStation PRO devices detected"));
         EXPECT_EQ(updater.info()->deviceLabels(), row.labels);
         updater.info()->chooseDevice(1);
         takeCalls();
@@ -205,7 +206,7 @@ TEST_F(Vectors, SeveralDevicesAreNamedInEveryCallForThePickedOne) {
         erase.insert(erase.begin() + 1, row.device.begin(), row.device.end());
         EXPECT_EQ(recorded[3].argv, erase);
         EXPECT_EQ(recorded[4].argv, (strings{"zimflash", "-d", "0483:df11", "-l", "-q"}));
-        EXPECT_EQ(statusAfter, QStringLiteral("DFU Device: 2 TolvekStations detected"));
+        EXPECT_EQ(statusAfter, QStringLiteral("DFU Device: 2 TolvekStation PRO devices detected"));
         strings restart = RESTART;
         restart.insert(restart.begin() + 1, row.device.begin(), row.device.end());
         EXPECT_EQ(recorded[5].argv, restart);

@@ -68,8 +68,10 @@ void window_fixture::click(const char* objectName) {
         ADD_FAILURE() << objectName << " is hidden: a user cannot click it";
         return;
     }
-    // A person clicks what the last frame shows: a change of state lays the window out anew only
-    // when the next frame is drawn.
+    // A person scrolls to what is below the window's edge, and clicks what the last frame shows:
+    // a change of state lays the window out anew only when the next frame is drawn.
+    QMetaObject::invokeMethod(item("page"), "showItem",
+                              Q_ARG(QVariant, QVariant::fromValue(target)));
     showNextFrame();
     const QPointF middle(target->width() / 2, target->height() / 2);
     QTest::mouseClick(win, Qt::LeftButton, {}, target->mapToScene(middle).toPoint());

@@ -124,7 +124,7 @@ TEST_F(Window, GoesFromNoFileThroughAnUpdateAndItsReadBackToCompleteAndResetsToN
 
     chooseFile(image_file(firmware_image(IMAGE_SIZE)));
     expectState(FILE_CHOSEN);
-    EXPECT_EQ(text("fileInfo"), QStringLiteral("firmware.bin (492,000 bytes)"));
+    EXPECT_EQ(text("fileInfo"), QStringLiteral("firmware.bin (492000 bytes)"));
     click("eraseSwitch");
     EXPECT_TRUE(windowProperty("eraseAllMemory").toBool());
 
@@ -161,9 +161,8 @@ TEST_F(Window, GoesFromNoFileThroughAnUpdateAndItsReadBackToCompleteAndResetsToN
 
 // What says that an update worked and the device may be power-cycled: the texts, the green mark
 // with its tick, and the colours of success and of a verified read-back.
-const char* const SUCCESS_SIGNS[] = {
-    "Update complete", "power cycle",    "Unplug the device and plug it in again",
-    "\u2713",          "colour #2e8b57", "colour #66dd66"};
+const char* const SUCCESS_SIGNS[] = {"Update complete", "power cycle", "colour #2e8b57",
+                                     "colour #66dd66"};
 
 // Everything the window showed at one moment: the texts of its visible items, the names a screen
 // reader reads for them and the colours they are drawn in; and whether the device had by then
@@ -319,11 +318,11 @@ TEST_F(Window, AnotherFileChosenBeforeStartingIsTheOneWritten) {
     const bytes first(8192, 0x5A);
     const bytes second = firmware_image(6000);
     chooseFile(image_file(first, "first.bin"));
-    EXPECT_EQ(text("fileInfo"), QStringLiteral("first.bin (8,192 bytes)"));
+    EXPECT_EQ(text("fileInfo"), QStringLiteral("first.bin (8192 bytes)"));
     EXPECT_TRUE(visible("changeFileButton"));
 
     chooseFile(image_file(second, "second.bin"));
-    EXPECT_EQ(text("fileInfo"), QStringLiteral("second.bin (6,000 bytes)"));
+    EXPECT_EQ(text("fileInfo"), QStringLiteral("second.bin (6000 bytes)"));
     expectState(FILE_CHOSEN);
     runUpdate();
 
@@ -440,7 +439,8 @@ TEST_F(Window, AFailedUpdateIsExplainedAndTryAgainWritesTheSameFileOnceTheDevice
         click("updateButton"); // Try Again
         expectState(FAILED);
         EXPECT_EQ(device->requests_seen(), requests);
-        EXPECT_TRUE(text("failureDeviceNote").startsWith(QLatin1String("Waiting")));
+        // The status line says whether the device is there; the panel does not say it again.
+        EXPECT_FALSE(visible("failureDeviceNote"));
 
         if (row.replug)
             device = &plug(fast_tolvekstation());

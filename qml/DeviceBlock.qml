@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: MIT
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import "."
+
+// What the window knows of the devices beyond the status line: advice on one that cannot be
+// opened, whose commands can be selected and copied, and with several connected, the choice of
+// one.
+Column {
+    id: block
+
+    property bool updating: false
+    property bool pickerOffered: true
+
+    spacing: 20
+
+    SelectableHint {
+        objectName: "deviceHint"
+        width: parent.width
+        text: dfuUpdater.info.deviceHint
+        visible: text !== "" && !block.updating
+        Accessible.name: qsTr("How to get access to the device")
+    }
+
+    DevicePicker {
+        anchors.horizontalCenter: parent.horizontalCenter
+        availableWidth: parent.width
+        visible: dfuUpdater.info.deviceCount > 1 && block.pickerOffered
+    }
+}
