@@ -257,6 +257,8 @@ void DFUUpdater::reset() {
         return;
     m_choice.clear();
     setWindowState(NoFile);
+    // The status line speaks of the device again at once, not of the update that was reset.
+    checkForDevice();
 }
 
 bool DFUUpdater::allowClose() {

@@ -39,7 +39,8 @@ Column {
     ActionButton {
         id: updateButton
         objectName: "updateButton"
-        width: parent.width * 0.6
+        // Wide enough for its text in every language.
+        width: Math.min(parent.width, Math.max(parent.width * 0.6, implicitContentWidth + 40))
         height: 50
         anchors.horizontalCenter: parent.horizontalCenter
         visible: block.buttonShown

@@ -12,6 +12,8 @@ Column {
     property bool complete: false
     property string description: ""
     property bool descriptionShown: false
+    // How wide the status line may be: wider than the column where the window has room.
+    property real lineWidth: width
     // The status line's height as one line: a long status wraps where the window is narrow, and
     // the logo above stays in place.
     readonly property real steadyHeight: statusFont.height + slot.height + spacing
@@ -23,9 +25,8 @@ Column {
         objectName: "deviceStatus"
         text: block.status
         font.pixelSize: 22
-        // Wider than the column where the window has room, so that a long status stays on one
-        // line.
-        width: Math.min(implicitWidth, page.width - 20)
+        width: Math.min(implicitWidth, block.lineWidth)
+        horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap
         // Centred without its trailing dots, so that they never push the text sideways.
         x: (parent.width - Math.min(statusMetrics.advanceWidth, width)) / 2
@@ -69,9 +70,6 @@ Column {
             id: successMark
             objectName: "successMark"
             anchors.horizontalCenter: parent.horizontalCenter
-            // Wider than the column where the window has room, so that a long status stays on one
-        // line.
-        width: Math.min(implicitWidth, page.width - 20)
             visible: block.complete
         }
     }

@@ -130,6 +130,9 @@ ApplicationWindow {
             return false
         }
 
+        // Resized, the window keeps the keyboard's item in view.
+        onHeightChanged: Qt.callLater(showItem, window.activeFocusItem)
+
         function showItem(item) {
             if (!inLayout(item))
                 return
@@ -150,7 +153,8 @@ ApplicationWindow {
             // the main button.
             y: Math.max(10, (page.height - steadyHeight) / 2)
             width: Math.max(parent.width * 0.8, Math.min(parent.width - 20, 440))
-            spacing: 20
+            // Closer together in a short window, so that more of it is in view at once.
+            spacing: page.height >= 600 ? 20 : 12
             readonly property real steadyHeight:
                 logo.height + statusBlock.steadyHeight + progressBlock.steadyHeight
                 + actionBlock.steadyHeight + eraseBlock.height + 4 * spacing
@@ -160,7 +164,8 @@ ApplicationWindow {
                 objectName: "logo"
                 source: "qrc:/Images/tolvekstation.jpg"
                 width: Math.min(550, page.width - 20)
-                height: width * 125 / 550
+                // A short window gives the logo less of its height.
+                height: Math.min(width * 125 / 550, Math.max(70, page.height * 0.2))
                 anchors.horizontalCenter: parent.horizontalCenter
                 fillMode: Image.PreserveAspectFit
                 smooth: true
@@ -169,6 +174,8 @@ ApplicationWindow {
             StatusBlock {
                 id: statusBlock
                 width: parent.width
+                spacing: layout.spacing
+                lineWidth: page.width - 20
                 status: windowStatus !== "" ? windowStatus : dfuUpdater.deviceStatus
                 complete: updateComplete
                 description: dfuUpdater.choice.description
@@ -178,6 +185,7 @@ ApplicationWindow {
             ProgressBlock {
                 id: progressBlock
                 width: parent.width
+                spacing: layout.spacing
                 barColor: progressBarColor
                 trackColor: progressBarBackgroundColor
                 reportShown: isUpdating
@@ -188,6 +196,7 @@ ApplicationWindow {
             ActionBlock {
                 id: actionBlock
                 width: parent.width
+                spacing: layout.spacing
                 buttonShown: !isUpdating
                 buttonEnabled: !awaitingConfirmation
                 buttonText: updateComplete ? qsTr("Reset")
@@ -263,6 +272,7 @@ ApplicationWindow {
             EraseBlock {
                 id: eraseBlock
                 width: parent.width
+                spacing: layout.spacing
                 locked: isUpdating
                 on: eraseAllMemory
                 onSwitched: {
@@ -330,5 +340,6 @@ ApplicationWindow {
         }
     }
 
-    onActiveFocusItemChanged: page.showItem(activeFocusItem)
+    // Once the window is laid out for the change that moved the keyboard.
+    onActiveFocusItemChanged: Qt.callLater(page.showItem, activeFocusItem)
 }

@@ -240,15 +240,15 @@ Ohne Optionen öffnet sich das Fenster des Updaters; zimflash(1) leistet dasselb
     <name>ProgressBlock</name>
     <message>
         <source>%1: %2% completed (%3 bytes)</source>
-        <translation>%1: %2 % abgeschlossen (%3 Bytes)</translation>
+        <translation>%1: %2&#xa0;% abgeschlossen (%3&#xa0;Bytes)</translation>
     </message>
     <message>
         <source>%1% completed (%2 bytes)</source>
-        <translation>%1 % abgeschlossen (%2 Bytes)</translation>
+        <translation>%1&#xa0;% abgeschlossen (%2&#xa0;Bytes)</translation>
     </message>
     <message>
         <source>Update progress: %1 %</source>
-        <translation>Update-Fortschritt: %1 %</translation>
+        <translation>Update-Fortschritt: %1&#xa0;%</translation>
     </message>
 </context>
 <context>
@@ -303,13 +303,13 @@ Ohne Optionen öffnet sich das Fenster des Updaters; zimflash(1) leistet dasselb
     </message>
     <message>
         <source>The file %1 is too large for the TolvekStation PRO: %2 bytes, where at most %3 fit. A larger image would reach into the page of the success flag at %4.</source>
-        <translation>Die Datei %1 ist zu groß für die TolvekStation PRO: %2 Bytes, es passen aber höchstens %3. Ein größeres Image würde in die Seite der Erfolgsmarkierung bei %4 hineinreichen.</translation>
+        <translation>Die Datei %1 ist zu groß für die TolvekStation PRO: %2&#xa0;Bytes, es passen aber höchstens %3. Ein größeres Image würde in die Seite der Erfolgsmarkierung bei %4 hineinreichen.</translation>
     </message>
     <message numerus="yes">
         <source>It is only %n byte(s) long, too short to begin with the vector table that firmware starts with.</source>
         <translation>
             <numerusform>Die Datei ist nur %n Byte lang, zu kurz für die Vektortabelle, mit der jede Firmware beginnt.</numerusform>
-            <numerusform>Die Datei ist nur %n Bytes lang, zu kurz für die Vektortabelle, mit der jede Firmware beginnt.</numerusform>
+            <numerusform>Die Datei ist nur %n&#xa0;Bytes lang, zu kurz für die Vektortabelle, mit der jede Firmware beginnt.</numerusform>
         </translation>
     </message>
     <message>
@@ -370,7 +370,7 @@ Trennen Sie danach das Gerät und schließen Sie es wieder an. Der Updater brauc
     </message>
     <message>
         <source>%1 (%2 bytes)</source>
-        <translation>%1 (%2 Bytes)</translation>
+        <translation>%1 (%2&#xa0;Bytes)</translation>
     </message>
 </context>
 <context>
@@ -405,7 +405,7 @@ Trennen Sie danach das Gerät und schließen Sie es wieder an. Der Updater brauc
     </message>
     <message>
         <source>%1: %2 · %3% done · %4</source>
-        <translation>%1: %2 · %3 % abgeschlossen · %4</translation>
+        <translation>%1: %2 · %3&#xa0;% abgeschlossen · %4</translation>
     </message>
     <message>
         <source>All %1 steps done, but the device does not hold the file</source>
@@ -413,7 +413,7 @@ Trennen Sie danach das Gerät und schließen Sie es wieder an. Der Updater brauc
     </message>
     <message>
         <source>All %1 steps done, checking: reading the firmware back · %L2% done · %3</source>
-        <translation>Alle %1 Schritte abgeschlossen, Prüfung: Firmware wird zurückgelesen · %L2 % abgeschlossen · %3</translation>
+        <translation>Alle %1 Schritte abgeschlossen, Prüfung: Firmware wird zurückgelesen · %L2&#xa0;% abgeschlossen · %3</translation>
     </message>
     <message>
         <source>estimating the time left</source>
@@ -425,15 +425,15 @@ Trennen Sie danach das Gerät und schließen Sie es wieder an. Der Updater brauc
     </message>
     <message>
         <source>about %1 s left</source>
-        <translation>noch etwa %1 s</translation>
+        <translation>noch etwa %1&#xa0;s</translation>
     </message>
     <message>
         <source>about %1 min %2 s left</source>
-        <translation>noch etwa %1 min %2 s</translation>
+        <translation>noch etwa %1&#xa0;min %2&#xa0;s</translation>
     </message>
     <message>
         <source>about %1 min left</source>
-        <translation>noch etwa %1 min</translation>
+        <translation>noch etwa %1&#xa0;min</translation>
     </message>
     <message>
         <source>Storing the success flag (a fixed 2 s pause before it is written)</source>

@@ -240,15 +240,15 @@ Sin opciones, abre la ventana del actualizador; zimflash(1) hace lo mismo desde 
     <name>ProgressBlock</name>
     <message>
         <source>%1: %2% completed (%3 bytes)</source>
-        <translation>%1: %2 % completado (%3 bytes)</translation>
+        <translation>%1: %2&#xa0;% completado (%3&#xa0;bytes)</translation>
     </message>
     <message>
         <source>%1% completed (%2 bytes)</source>
-        <translation>%1 % completado (%2 bytes)</translation>
+        <translation>%1&#xa0;% completado (%2&#xa0;bytes)</translation>
     </message>
     <message>
         <source>Update progress: %1 %</source>
-        <translation>Progreso de la actualización: %1 %</translation>
+        <translation>Progreso de la actualización: %1&#xa0;%</translation>
     </message>
 </context>
 <context>
@@ -303,7 +303,7 @@ Sin opciones, abre la ventana del actualizador; zimflash(1) hace lo mismo desde 
     </message>
     <message>
         <source>The file %1 is too large for the TolvekStation PRO: %2 bytes, where at most %3 fit. A larger image would reach into the page of the success flag at %4.</source>
-        <translation>El archivo %1 es demasiado grande para el TolvekStation PRO: %2 bytes, cuando caben como máximo %3. Una imagen mayor invadiría la página del indicador de éxito en %4.</translation>
+        <translation>El archivo %1 es demasiado grande para el TolvekStation PRO: %2&#xa0;bytes, cuando caben como máximo %3. Una imagen mayor invadiría la página del indicador de éxito en %4.</translation>
     </message>
     <message numerus="yes">
         <source>It is only %n byte(s) long, too short to begin with the vector table that firmware starts with.</source>
@@ -370,7 +370,7 @@ y después desconecte el dispositivo y vuelva a conectarlo. El actualizador nunc
     </message>
     <message>
         <source>%1 (%2 bytes)</source>
-        <translation>%1 (%2 bytes)</translation>
+        <translation>%1 (%2&#xa0;bytes)</translation>
     </message>
 </context>
 <context>
@@ -405,7 +405,7 @@ y después desconecte el dispositivo y vuelva a conectarlo. El actualizador nunc
     </message>
     <message>
         <source>%1: %2 · %3% done · %4</source>
-        <translation>%1: %2 · %3 % completado · %4</translation>
+        <translation>%1: %2 · %3&#xa0;% completado · %4</translation>
     </message>
     <message>
         <source>All %1 steps done, but the device does not hold the file</source>
@@ -413,7 +413,7 @@ y después desconecte el dispositivo y vuelva a conectarlo. El actualizador nunc
     </message>
     <message>
         <source>All %1 steps done, checking: reading the firmware back · %L2% done · %3</source>
-        <translation>Completados los %1 pasos; comprobando: leyendo el firmware del dispositivo · %L2 % completado · %3</translation>
+        <translation>Completados los %1 pasos; comprobando: leyendo el firmware del dispositivo · %L2&#xa0;% completado · %3</translation>
     </message>
     <message>
         <source>estimating the time left</source>
@@ -425,15 +425,15 @@ y después desconecte el dispositivo y vuelva a conectarlo. El actualizador nunc
     </message>
     <message>
         <source>about %1 s left</source>
-        <translation>quedan unos %1 s</translation>
+        <translation>quedan unos %1&#xa0;s</translation>
     </message>
     <message>
         <source>about %1 min %2 s left</source>
-        <translation>quedan unos %1 min %2 s</translation>
+        <translation>quedan unos %1&#xa0;min %2&#xa0;s</translation>
     </message>
     <message>
         <source>about %1 min left</source>
-        <translation>quedan unos %1 min</translation>
+        <translation>quedan unos %1&#xa0;min</translation>
     </message>
     <message>
         <source>Storing the success flag (a fixed 2 s pause before it is written)</source>

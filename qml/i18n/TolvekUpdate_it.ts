@@ -240,11 +240,11 @@ Senza opzioni apre la finestra del programma di aggiornamento; zimflash(1) fa lo
     <name>ProgressBlock</name>
     <message>
         <source>%1: %2% completed (%3 bytes)</source>
-        <translation>%1: %2% completato (%3 byte)</translation>
+        <translation>%1: %2% completato (%3&#xa0;byte)</translation>
     </message>
     <message>
         <source>%1% completed (%2 bytes)</source>
-        <translation>%1% completato (%2 byte)</translation>
+        <translation>%1% completato (%2&#xa0;byte)</translation>
     </message>
     <message>
         <source>Update progress: %1 %</source>
@@ -303,7 +303,7 @@ Senza opzioni apre la finestra del programma di aggiornamento; zimflash(1) fa lo
     </message>
     <message>
         <source>The file %1 is too large for the TolvekStation PRO: %2 bytes, where at most %3 fit. A larger image would reach into the page of the success flag at %4.</source>
-        <translation>Il file %1 è troppo grande per la TolvekStation PRO: %2 byte, mentre ne entrano al massimo %3. Un&apos;immagine più grande invaderebbe la pagina del flag di riuscita all&apos;indirizzo %4.</translation>
+        <translation>Il file %1 è troppo grande per la TolvekStation PRO: %2&#xa0;byte, mentre ne entrano al massimo %3. Un&apos;immagine più grande invaderebbe la pagina del flag di riuscita all&apos;indirizzo %4.</translation>
     </message>
     <message numerus="yes">
         <source>It is only %n byte(s) long, too short to begin with the vector table that firmware starts with.</source>
@@ -370,7 +370,7 @@ poi scollega il dispositivo e ricollegalo. Il programma di aggiornamento non ric
     </message>
     <message>
         <source>%1 (%2 bytes)</source>
-        <translation>%1 (%2 byte)</translation>
+        <translation>%1 (%2&#xa0;byte)</translation>
     </message>
 </context>
 <context>
@@ -425,15 +425,15 @@ poi scollega il dispositivo e ricollegalo. Il programma di aggiornamento non ric
     </message>
     <message>
         <source>about %1 s left</source>
-        <translation>mancano circa %1 s</translation>
+        <translation>mancano circa %1&#xa0;s</translation>
     </message>
     <message>
         <source>about %1 min %2 s left</source>
-        <translation>mancano circa %1 min %2 s</translation>
+        <translation>mancano circa %1&#xa0;min %2&#xa0;s</translation>
     </message>
     <message>
         <source>about %1 min left</source>
-        <translation>mancano circa %1 min</translation>
+        <translation>mancano circa %1&#xa0;min</translation>
     </message>
     <message>
         <source>Storing the success flag (a fixed 2 s pause before it is written)</source>

@@ -240,11 +240,11 @@ Sem opções, abre a janela do atualizador; zimflash(1) faz o mesmo pela linha d
     <name>ProgressBlock</name>
     <message>
         <source>%1: %2% completed (%3 bytes)</source>
-        <translation>%1: %2% concluído (%3 bytes)</translation>
+        <translation>%1: %2% concluído (%3&#xa0;bytes)</translation>
     </message>
     <message>
         <source>%1% completed (%2 bytes)</source>
-        <translation>%1% concluído (%2 bytes)</translation>
+        <translation>%1% concluído (%2&#xa0;bytes)</translation>
     </message>
     <message>
         <source>Update progress: %1 %</source>
@@ -303,13 +303,13 @@ Sem opções, abre a janela do atualizador; zimflash(1) faz o mesmo pela linha d
     </message>
     <message>
         <source>The file %1 is too large for the TolvekStation PRO: %2 bytes, where at most %3 fit. A larger image would reach into the page of the success flag at %4.</source>
-        <translation>O arquivo %1 é grande demais para o TolvekStation PRO: %2 bytes, mas cabem no máximo %3. Uma imagem maior invadiria a página do marcador de sucesso em %4.</translation>
+        <translation>O arquivo %1 é grande demais para o TolvekStation PRO: %2&#xa0;bytes, mas cabem no máximo %3. Uma imagem maior invadiria a página do marcador de sucesso em %4.</translation>
     </message>
     <message numerus="yes">
         <source>It is only %n byte(s) long, too short to begin with the vector table that firmware starts with.</source>
         <translation>
-            <numerusform>O arquivo tem apenas %n byte, curto demais para conter a tabela de vetores com que o firmware começa.</numerusform>
-            <numerusform>O arquivo tem apenas %n bytes, curto demais para conter a tabela de vetores com que o firmware começa.</numerusform>
+            <numerusform>O arquivo tem apenas %n&#xa0;byte, curto demais para conter a tabela de vetores com que o firmware começa.</numerusform>
+            <numerusform>O arquivo tem apenas %n&#xa0;bytes, curto demais para conter a tabela de vetores com que o firmware começa.</numerusform>
         </translation>
     </message>
     <message>
@@ -370,7 +370,7 @@ e depois desconecte o dispositivo e conecte-o novamente. O atualizador nunca pre
     </message>
     <message>
         <source>%1 (%2 bytes)</source>
-        <translation>%1 (%2 bytes)</translation>
+        <translation>%1 (%2&#xa0;bytes)</translation>
     </message>
 </context>
 <context>
@@ -425,15 +425,15 @@ e depois desconecte o dispositivo e conecte-o novamente. O atualizador nunca pre
     </message>
     <message>
         <source>about %1 s left</source>
-        <translation>cerca de %1 s restantes</translation>
+        <translation>cerca de %1&#xa0;s restantes</translation>
     </message>
     <message>
         <source>about %1 min %2 s left</source>
-        <translation>cerca de %1 min %2 s restantes</translation>
+        <translation>cerca de %1&#xa0;min %2&#xa0;s restantes</translation>
     </message>
     <message>
         <source>about %1 min left</source>
-        <translation>cerca de %1 min restantes</translation>
+        <translation>cerca de %1&#xa0;min restantes</translation>
     </message>
     <message>
         <source>Storing the success flag (a fixed 2 s pause before it is written)</source>
