@@ -26,10 +26,9 @@ class StatefulQuickItem : public QAccessibleQuickItem {
     }
 };
 
-// Asked before Qt Quick's own factory, and for the same items: those a QML file made accessible.
-QAccessibleInterface* statefulItemFactory(const QString& className, QObject* object) {
-    if (className != QLatin1String("QQuickItem"))
-        return nullptr;
+// For the items Qt Quick's own factory makes accessible: those a QML file made accessible. Asked
+// with an item's own class name first, before Qt Quick's factory is asked with its base class's.
+QAccessibleInterface* statefulItemFactory(const QString&, QObject* object) {
     auto* item = qobject_cast<QQuickItem*>(object);
     if (item == nullptr || !QQuickItemPrivate::get(item)->isAccessible)
         return nullptr;

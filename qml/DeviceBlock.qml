@@ -19,6 +19,7 @@ Column {
         width: parent.width
         text: dfuUpdater.info.deviceHint
         visible: text !== "" && !block.updating
+        Accessible.ignored: !visible
         Accessible.name: qsTr("How to get access to the device")
     }
 

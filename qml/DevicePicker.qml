@@ -32,9 +32,18 @@ Row {
         focusPolicy: Qt.TabFocus
         Accessible.name: qsTr("Device to update")
         Accessible.ignored: !visible
-        // Return opens the list as Space does.
-        Keys.onReturnPressed: popup.open()
-        Keys.onEnterPressed: popup.open()
+        // Return opens the list as Space does: as the key goes up, since the list takes its item
+        // and closes as Return goes up while it is open.
+        Keys.onPressed: event.accepted = isReturn(event) && !popup.visible
+        Keys.onReleased: {
+            event.accepted = isReturn(event) && !popup.visible
+            if (event.accepted)
+                popup.open()
+        }
+
+        function isReturn(event) {
+            return event.key === Qt.Key_Return || event.key === Qt.Key_Enter
+        }
         // In the window's button colours: lighter under the pointer, darker while pressed.
         palette.dark: Colours.text
         background: Rectangle {

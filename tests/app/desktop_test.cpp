@@ -333,7 +333,7 @@ TEST_F(Desktop, TheKeyboardAloneRunsTheWholeUpdate) {
     EXPECT_TRUE(waitForUpdateEnd());
     expectState(COMPLETE);
     EXPECT_TRUE(holds_update(device, image));
-    EXPECT_EQ(focusedName(), QStringLiteral("updateButton"));
+    EXPECT_TRUE(waitForFocus("updateButton")) << focusedName().toStdString();
     screenPicture("5-complete");
 
     key("Return");
@@ -377,8 +377,8 @@ TEST_F(Desktop, TheFileDialogLeavesNothingBehindAndOpensEmptyInTheLastFolder) {
     expectState(FILE_CHOSEN);
 }
 
-// Tab walks the controls from top to bottom and each shows that it has the focus; Space changes
-// the switch, Return does not.
+// Tab walks the controls from top to bottom and each shows that it has the focus; Return changes
+// the switch as Space does.
 TEST_F(Desktop, TabReachesEveryControlTopToBottomWithItsFocusShown) {
     chooseFile(path);
     const char* const order[] = {"updateButton", "changeFileButton", "eraseSwitch", "updateButton"};
@@ -390,20 +390,22 @@ TEST_F(Desktop, TabReachesEveryControlTopToBottomWithItsFocusShown) {
         EXPECT_TRUE(waitForFocusShown(control));
         if (std::string(control) == "eraseSwitch") {
             screenPicture("switch-focused");
-            keyAndRelease("Return");
-            EXPECT_FALSE(item("eraseSwitch")->property("checked").toBool());
-            key("space");
+            key("Return");
             EXPECT_TRUE(
                 waitFor([this] { return item("eraseSwitch")->property("checked").toBool(); },
+                        POLL_TIMEOUT_MS));
+            key("space");
+            EXPECT_TRUE(
+                waitFor([this] { return !item("eraseSwitch")->property("checked").toBool(); },
                         POLL_TIMEOUT_MS));
         }
         key("Tab");
     }
 }
 
-// What the checks add joins the Tab order where it is shown: the device picker with two devices,
-// and a doubtful file's confirmation, which takes the keyboard as the dialog closes, so that Space
-// gives it and Return then starts.
+// What the checks add joins the Tab order where it is shown, under the main button: a doubtful
+// file's confirmation, which takes the keyboard as the dialog closes, so that Return or Space gives
+// it and Return then starts, and the device picker with two devices, whose list Return opens.
 TEST_F(Desktop, TheDevicePickerAndTheConfirmationJoinTheTabOrder) {
     sim::dfuse_config second = fast_tolvekstation();
     second.serial_number = "TS0002";
@@ -415,19 +417,28 @@ TEST_F(Desktop, TheDevicePickerAndTheConfirmationJoinTheTabOrder) {
     EXPECT_TRUE(waitForFocus("confirmWarning")) << focusedName().toStdString();
     EXPECT_TRUE(waitForFocusShown("confirmWarning"));
     screenPicture("confirmation-focused");
-    key("space");
+    key("Return");
     EXPECT_TRUE(waitFor([this] { return item("confirmWarning")->property("checked").toBool(); },
                         POLL_TIMEOUT_MS));
     EXPECT_TRUE(waitForFocus("updateButton")) << focusedName().toStdString();
 
     expectTabOrder(
-        {"changeFileButton", "eraseSwitch", "devicePicker", "confirmWarning", "updateButton"});
+        {"changeFileButton", "confirmWarning", "devicePicker", "eraseSwitch", "updateButton"});
+    key("shift+Tab");
+    key("shift+Tab");
+    EXPECT_TRUE(waitForFocus("devicePicker")) << focusedName().toStdString();
+    QObject* const list = item("devicePicker")->property("popup").value<QObject*>();
+    key("Return");
+    EXPECT_TRUE(waitFor([list] { return list->property("visible").toBool(); }, POLL_TIMEOUT_MS));
+    screenPicture("device-list-open");
+    key("Escape");
+    EXPECT_TRUE(waitFor([list] { return !list->property("visible").toBool(); }, POLL_TIMEOUT_MS));
     expectHoverLook("devicePicker", "background.color", "#333333", "#474747");
     expectHoverLook("confirmWarning", "indicator.border.color", "#cccccc", "#ffffff");
 }
 
-// A failure's Details sit above Try Again in the Tab order, open with Return and close with Escape,
-// which gives Return back to Try Again.
+// A failure's Details follow Try Again and its links in the Tab order, open with Return and close
+// with Escape, which gives Return back to Try Again.
 TEST_F(Desktop, TheFailuresDetailsOpenWithReturnAndCloseWithEscape) {
     sim::dfuse_config failing = fast_tolvekstation();
     failing.failing_data_block = 120;
@@ -441,9 +452,7 @@ TEST_F(Desktop, TheFailuresDetailsOpenWithReturnAndCloseWithEscape) {
     expectState(FAILED);
     EXPECT_TRUE(waitForFocus("updateButton"));
 
-    key("shift+Tab");
-    EXPECT_TRUE(waitForFocus("detailsButton")) << focusedName().toStdString();
-    EXPECT_TRUE(waitForFocusShown("detailsButton"));
+    expectTabOrder({"changeFileButton", "openLogButton", "detailsButton"});
     key("Return");
     EXPECT_TRUE(waitFor([this] { return visible("failureDetails"); }, POLL_TIMEOUT_MS));
     screenPicture("failure-details");
@@ -452,7 +461,7 @@ TEST_F(Desktop, TheFailuresDetailsOpenWithReturnAndCloseWithEscape) {
     EXPECT_TRUE(waitForFocus("updateButton")) << focusedName().toStdString();
 
     expectTabOrder(
-        {"changeFileButton", "openLogButton", "eraseSwitch", "detailsButton", "updateButton"});
+        {"changeFileButton", "openLogButton", "detailsButton", "eraseSwitch", "updateButton"});
     expectHoverLook("detailsButton", "contentItem.color", "#cccccc", "#ffffff");
 }
 
@@ -475,8 +484,8 @@ TEST_F(Desktop, TheSwitchIsLockedDuringAnUpdate) {
     EXPECT_TRUE(waitForUpdateEnd());
 }
 
-// The window opens inside the screen's free area and shows all of its controls, at the size it
-// opens with and at its minimum size.
+// The window opens inside the screen's free area with its main button in view, at the size it
+// opens with and at its minimum size; what does not fit is scrolled into view, never shrunk.
 TEST_F(Desktop, FitsTheScreenAndShowsEverythingDownToItsMinimumSize) {
     chooseFile(path);
     click("eraseSwitch");
@@ -490,12 +499,23 @@ TEST_F(Desktop, FitsTheScreenAndShowsEverythingDownToItsMinimumSize) {
             << "frame " << win->frameGeometry().width() << "x" << win->frameGeometry().height()
             << " on " << available.width() << "x" << available.height();
         const QRectF inside(0, 0, win->width(), win->height());
-        for (const char* control : controls) {
+        const auto inView = [&](const char* control) {
             const QQuickItem* shown = item(control);
-            const QRectF area =
-                shown->mapRectToScene(QRectF(0, 0, shown->width(), shown->height()));
-            EXPECT_TRUE(inside.contains(area)) << control << " is cut off";
+            return inside.contains(
+                shown->mapRectToScene(QRectF(0, 0, shown->width(), shown->height())));
+        };
+        EXPECT_TRUE(waitFor([&] { return inView("updateButton"); }, POLL_TIMEOUT_MS))
+            << "the main button is out of view";
+        for (const char* control : controls) {
+            QMetaObject::invokeMethod(
+                item("page"), "showItem",
+                Q_ARG(QVariant, QVariant::fromValue<QObject*>(item(control))));
+            showNextFrame();
+            EXPECT_TRUE(inView(control)) << control << " cannot be brought into view";
         }
+        QMetaObject::invokeMethod(
+            item("page"), "showItem",
+            Q_ARG(QVariant, QVariant::fromValue<QObject*>(item("updateButton"))));
     };
     const QRect available = win->screen()->availableGeometry();
     EXPECT_EQ(win->width(), std::min(640, available.width() - 16));

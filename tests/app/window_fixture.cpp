@@ -89,20 +89,27 @@ QString window_fixture::text(const char* objectName) const {
 }
 
 namespace {
-void addExposedNames(QAccessibleInterface* node, QStringList& names) {
+void visitExposed(QAccessibleInterface* node,
+                  const std::function<void(QAccessibleInterface*)>& visit) {
     if (!node)
         return;
-    const QString name = node->text(QAccessible::Name);
-    if (!name.isEmpty())
-        names << name;
+    visit(node);
     for (int i = 0; i < node->childCount(); ++i)
-        addExposedNames(node->child(i), names);
+        visitExposed(node->child(i), visit);
 }
 } // namespace
 
+void window_fixture::forEachExposed(const std::function<void(QAccessibleInterface*)>& visit) const {
+    visitExposed(QAccessible::queryAccessibleInterface(win), visit);
+}
+
 QStringList window_fixture::exposedNames() const {
     QStringList names;
-    addExposedNames(QAccessible::queryAccessibleInterface(win), names);
+    forEachExposed([&names](QAccessibleInterface* node) {
+        const QString name = node->text(QAccessible::Name);
+        if (!name.isEmpty())
+            names << name;
+    });
     return names;
 }
 

@@ -18,6 +18,7 @@
 #include <functional>
 #include <string>
 
+class QAccessibleInterface;
 class QQuickItem;
 class QQuickWindow;
 
@@ -74,6 +75,8 @@ class window_fixture : public tolvekstation_fixture {
     QString text(const char* objectName) const;
     // Every name the window's accessibility tree gives a screen reader, shown on screen or not.
     QStringList exposedNames() const;
+    // Calls `visit` on every node of the window's accessibility tree.
+    void forEachExposed(const std::function<void(QAccessibleInterface*)>& visit) const;
     bool visible(const char* objectName) const;
     // A property of the window's root, such as isUpdating or progressBarColor.
     QVariant windowProperty(const char* name) const;

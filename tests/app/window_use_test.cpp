@@ -6,6 +6,7 @@
 #include "app/window_fixture.h"
 
 #include <QAccessible>
+#include <QClipboard>
 #include <QColor>
 #include <QDir>
 #include <QDropEvent>
@@ -146,6 +147,10 @@ TEST_F(WindowInUse, SuccessShowsItsMarkTheNextStepAndTheLogsPath) {
     EXPECT_FALSE(path.isEmpty());
     EXPECT_EQ(text("logPath"), path);
     EXPECT_EQ(item("logPath")->property("selectedText").toString(), path);
+    // Return copies it, as Ctrl+C copies the selection.
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(win, Qt::Key_Return);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), path);
     screenshot(QStringLiteral("complete-with-log-path"));
 
     click("updateButton"); // Reset
@@ -207,6 +212,55 @@ TEST_F(WindowInUse, EveryControlAndChangingTextHasARoleAndAName) {
                       "DFU state(10) = dfuERROR, status(3) = Device is unable to write memory\n"
                       "Failed to write whole chunk: -1 of 2048 bytes"});
     expectAccessible({"closeDetailsButton", QAccessible::Button, "Close"});
+}
+
+// A screen reader is told only what the window shows, a greyed-out button as disabled, the status
+// without its moving dots, why a file is in doubt with the box that asks about it, and how an
+// update ended with the button that takes the keyboard then. (The details dialog's name is given
+// by the controls once a screen reader is there, as the desktop's screen reader test shows.)
+TEST_F(WindowInUse, AScreenReaderIsToldOnlyWhatIsShownAndHowTheUpdateEnded) {
+    const auto expectNothingHiddenExposed = [&](const char* state) {
+        SCOPED_TRACE(state);
+        showNextFrame();
+        forEachExposed([](QAccessibleInterface* node) {
+            EXPECT_FALSE(node->state().invisible)
+                << "hidden, but exposed: " << node->text(QAccessible::Name).toStdString();
+        });
+    };
+    const auto accessible = [&](const char* objectName) {
+        return QAccessible::queryAccessibleInterface(item(objectName));
+    };
+    stopPolling();
+    updater.checkForDevice();
+    updater.checkForDevice();
+    EXPECT_EQ(accessible("deviceStatus")->text(QAccessible::Name),
+              QStringLiteral("DFU Device: Not Detected"));
+    expectNothingHiddenExposed("no device, no file");
+
+    plug(fast_tolvekstation());
+    chooseFile(stored(bytes(4096, 0xFF), "doubtful.bin"));
+    EXPECT_TRUE(accessible("updateButton")->state().disabled);
+    EXPECT_EQ(accessible("confirmWarning")->text(QAccessible::Description),
+              updater.choice()->reasons());
+    expectNothingHiddenExposed("a doubtful file");
+    click("confirmWarning");
+    EXPECT_FALSE(accessible("updateButton")->state().disabled);
+
+    sim::dfuse_config failing = fast_tolvekstation();
+    failing.failing_data_block = 3;
+    plug(failing);
+    runUpdate();
+    expectNothingHiddenExposed("failed");
+    const QString outcome = accessible("updateButton")->text(QAccessible::Description);
+    EXPECT_TRUE(outcome.contains(QLatin1String("The device refused to write a page")))
+        << outcome.toStdString();
+    plug(fast_tolvekstation());
+    runUpdate();
+    expectNothingHiddenExposed("complete");
+    EXPECT_EQ(accessible("updateButton")->text(QAccessible::Name), QStringLiteral("Reset"));
+    EXPECT_EQ(accessible("updateButton")->text(QAccessible::Description),
+              QStringLiteral("Update complete! Please power cycle your device. Verified: the "
+                             "device holds the image and the success flag."));
 }
 
 // The window's look as it was drawn first, in one table: size, title, colours, font sizes, the
