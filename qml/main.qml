@@ -154,7 +154,8 @@ ApplicationWindow {
             y: Math.max(10, (page.height - steadyHeight) / 2)
             width: Math.max(parent.width * 0.8, Math.min(parent.width - 20, 440))
             // Closer together in a short window, so that more of it is in view at once.
-            spacing: page.height >= 600 ? 20 : 12
+            spacing: compact ? 12 : 20
+            readonly property bool compact: page.height < 520
             readonly property real steadyHeight:
                 logo.height + statusBlock.steadyHeight + progressBlock.steadyHeight
                 + actionBlock.steadyHeight + eraseBlock.height + 4 * spacing
@@ -165,7 +166,7 @@ ApplicationWindow {
                 source: "qrc:/Images/tolvekstation.jpg"
                 width: Math.min(550, page.width - 20)
                 // A short window gives the logo less of its height.
-                height: Math.min(width * 125 / 550, Math.max(70, page.height * 0.2))
+                height: Math.min(width * 125 / 550, layout.compact ? 84 : 125)
                 anchors.horizontalCenter: parent.horizontalCenter
                 fillMode: Image.PreserveAspectFit
                 smooth: true

@@ -91,7 +91,7 @@ TEST_F(ProgressLine, NamesEachStepAndThePausesOfTheFlagPhase) {
     };
     const int64_t written = 300 + 242 * 25 + 241 * 60;
     const step_row rows[] = {
-        {0, "Step 1 of 3: Erasing \u00b7 0 % done \u00b7 estimating the time left"},
+        {0, "Step 1 of 3: Erasing \u00b7 0% done \u00b7 estimating the time left"},
         {1000, "Step 1 of 3: Erasing \u00b7 "},
         {written - 1000, "Step 2 of 3: Writing \u00b7 "},
         {written + 500, "Step 3 of 3: Storing the success flag (a fixed 2 s pause before it is "
@@ -183,7 +183,7 @@ TEST_F(ProgressLine, TheReadBackFollowsTheStepsAndEndsTheUpdate) {
 
 TEST_F(ProgressLine, AMassEraseIsOneStepWithoutPagesAndAFailureSaysWhereItStopped) {
     progress.begin(IMAGE, true);
-    EXPECT_EQ(progress.line(), QString::fromUtf8("Step 1 of 3: Erasing all memory \u00b7 0 % done "
+    EXPECT_EQ(progress.line(), QString::fromUtf8("Step 1 of 3: Erasing all memory \u00b7 0% done "
                                                  "\u00b7 estimating the time left"));
     nowMs = 5000;
     progress.report({progress_phase::write, page_address(1), 0, IMAGE});
