@@ -170,6 +170,9 @@ ApplicationWindow {
                 anchors.horizontalCenter: parent.horizontalCenter
                 fillMode: Image.PreserveAspectFit
                 smooth: true
+                // Scaled once when loaded, to the pixels it is drawn with: a large picture sampled
+                // down at draw time leaves a stray line of its edge under it.
+                sourceSize.height: Math.ceil(height * Screen.devicePixelRatio)
             }
 
             StatusBlock {
