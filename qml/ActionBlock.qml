@@ -48,9 +48,13 @@ Column {
         opacity: enabled ? 1 : 0.4
         focus: true
         onTextChanged: block.focusButton()
+        // Hidden, it gives the keyboard up, so that taking it back when it shows again is a
+        // change of focus that a screen reader announces with the button's new name.
         onVisibleChanged: {
             if (visible)
                 block.focusButton()
+            else
+                focus = false
         }
         // Back from a confirmation, Return goes on at once.
         onEnabledChanged: {

@@ -254,13 +254,24 @@ TEST_F(WindowInUse, AScreenReaderIsToldOnlyWhatIsShownAndHowTheUpdateEnded) {
     const QString outcome = accessible("updateButton")->text(QAccessible::Description);
     EXPECT_TRUE(outcome.contains(QLatin1String("The device refused to write a page")))
         << outcome.toStdString();
+    // A screen reader speaks what the button says as it takes the keyboard: it must be a change
+    // of focus, to a button already named for the new state.
+    QString heardWithFocus;
+    const QMetaObject::Connection focusWatch =
+        QObject::connect(win, &QQuickWindow::activeFocusItemChanged, win, [&] {
+            if (win->activeFocusItem() == item("updateButton"))
+                heardWithFocus = accessible("updateButton")->text(QAccessible::Name) + " | " +
+                                 accessible("updateButton")->text(QAccessible::Description);
+        });
     plug(fast_tolvekstation());
     runUpdate();
+    EXPECT_TRUE(waitFor([&] { return !heardWithFocus.isEmpty(); }, POLL_TIMEOUT_MS))
+        << "the main button did not take the keyboard anew";
+    QObject::disconnect(focusWatch);
     expectNothingHiddenExposed("complete");
-    EXPECT_EQ(accessible("updateButton")->text(QAccessible::Name), QStringLiteral("Reset"));
-    EXPECT_EQ(accessible("updateButton")->text(QAccessible::Description),
-              QStringLiteral("Update complete! Please power cycle your device. Verified: the "
-                             "device holds the image and the success flag."));
+    EXPECT_EQ(heardWithFocus,
+              QStringLiteral("Reset | Update complete! Please power cycle your device. Verified: "
+                             "the device holds the image and the success flag."));
 }
 
 // The window's look as it was drawn first, in one table: size, title, colours, font sizes, the
