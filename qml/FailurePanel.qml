@@ -13,6 +13,8 @@ Column {
     property string message: ""
     property string details: ""
     property string deviceNote: ""
+    // While the status line above still says the failure's text, the panel does not repeat it.
+    property bool messageShownAbove: false
     property bool detailsShown: false
 
     spacing: 4
@@ -45,6 +47,7 @@ Column {
     Label {
         objectName: "failureLabel"
         text: panel.message
+        visible: !panel.messageShownAbove
         Accessible.ignored: !visible
         width: parent.width
         wrapMode: Text.WordWrap

@@ -232,6 +232,7 @@ ApplicationWindow {
                 headline: dfuUpdater.info.failureHeadline
                 advice: dfuUpdater.info.failureAdvice
                 message: dfuUpdater.info.failureMessage
+                messageShownAbove: statusBlock.status === message
                 details: dfuUpdater.info.failureDetails
                 // Without a device the status line says so already.
                 deviceNote: devicePresent ? qsTr("The TolvekStation PRO is connected now.") : ""
@@ -324,7 +325,7 @@ ApplicationWindow {
                     // The reason of a failure is under the main button: in view with it where
                     // the window has room for both.
                     if (updateFailed)
-                        Qt.callLater(page.showItem, failurePanel)
+                        Qt.callLater(layout.showFailure)
                 }
             }
 
@@ -335,6 +336,12 @@ ApplicationWindow {
                     fileBlock.askForConfirmation()
                 else
                     actionBlock.focusButton()
+            }
+
+            // The reason as far as the window can show it with the main button still in view.
+            function showFailure() {
+                page.showItem(failurePanel)
+                page.showItem(actionBlock)
             }
 
             function resetUI() {

@@ -186,7 +186,7 @@ void window_fixture::expectState(const window_state& state) {
     EXPECT_EQ(windowProperty("isUpdating").toBool(), state.updating);
     EXPECT_EQ(windowProperty("firmwareSelected").toBool(), state.fileChosen);
     EXPECT_EQ(visible("fileInfo"), state.fileShown);
-    EXPECT_EQ(visible("failureLabel"), state.failureShown);
+    EXPECT_EQ(visible("failurePanel"), state.failureShown);
     EXPECT_EQ(visible("changeFileButton"), state.changeFileOffered);
 }
 

@@ -83,9 +83,10 @@ TEST_F(WindowInUse, NothingMovesBetweenStatesOrWithTheDots) {
     EXPECT_EQ(scenePosition("eraseSwitch"), eraseSwitch);
     EXPECT_TRUE(waitForUpdateEnd());
     expectState(FAILED);
-    // The engine's messages can take more room than the window has: the layout then shrinks
-    // rather than cut them off.
-    const QQuickItem* failure = item("failureLabel");
+    // The failure's explanation can take more room than the window has below the main button:
+    // the window scrolls to it, never shrinks.
+    showNextFrame();
+    const QQuickItem* failure = item("failureHeadline");
     EXPECT_TRUE(
         QRectF(0, 0, win->width(), win->height())
             .contains(failure->mapRectToScene(QRectF(0, 0, failure->width(), failure->height()))));
