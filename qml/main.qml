@@ -133,9 +133,19 @@ ApplicationWindow {
         // Resized, the window keeps the keyboard's item in view.
         onHeightChanged: Qt.callLater(showItem, window.activeFocusItem)
 
+        // Columns place what just appeared only before the next frame: the item's own are asked
+        // to do it now, innermost first, so that its place is known.
+        function placeAround(item) {
+            for (let ancestor = item; ancestor !== null && ancestor !== page; ancestor = ancestor.parent) {
+                if (typeof ancestor.forceLayout === "function")
+                    ancestor.forceLayout()
+            }
+        }
+
         function showItem(item) {
             if (!inLayout(item))
                 return
+            placeAround(item)
             const top = item.mapToItem(layout, 0, 0).y + layout.y - 10
             const bottom = top + item.height + 20
             if (top < contentY)

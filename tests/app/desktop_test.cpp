@@ -507,15 +507,10 @@ TEST_F(Desktop, FitsTheScreenAndShowsEverythingDownToItsMinimumSize) {
         EXPECT_TRUE(waitFor([&] { return inView("updateButton"); }, POLL_TIMEOUT_MS))
             << "the main button is out of view";
         for (const char* control : controls) {
-            QMetaObject::invokeMethod(
-                item("page"), "showItem",
-                Q_ARG(QVariant, QVariant::fromValue<QObject*>(item(control))));
-            showNextFrame();
+            scrollTo(control);
             EXPECT_TRUE(inView(control)) << control << " cannot be brought into view";
         }
-        QMetaObject::invokeMethod(
-            item("page"), "showItem",
-            Q_ARG(QVariant, QVariant::fromValue<QObject*>(item("updateButton"))));
+        scrollTo("updateButton");
     };
     const QRect available = win->screen()->availableGeometry();
     EXPECT_EQ(win->width(), std::min(640, available.width() - 16));

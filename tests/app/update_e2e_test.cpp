@@ -91,6 +91,7 @@ TEST_F(UpdateEndToEnd, ADeviceThisUserMayNotOpenNamesTheUdevRule) {
     EXPECT_TRUE(visible("deviceHint"));
     EXPECT_TRUE(text("deviceHint").contains(QLatin1String("70-tolvekstation-dfu.rules")))
         << text("deviceHint").toStdString();
+    scrollTo("deviceHint");
     screenshot(QStringLiteral("7-no-permission"));
 }
 

@@ -60,6 +60,12 @@ QQuickItem* window_fixture::item(const char* objectName) const {
     return found;
 }
 
+void window_fixture::scrollTo(const char* objectName) {
+    QMetaObject::invokeMethod(item("page"), "showItem",
+                              Q_ARG(QVariant, QVariant::fromValue<QObject*>(item(objectName))));
+    showNextFrame();
+}
+
 void window_fixture::click(const char* objectName) {
     QQuickItem* target = item(objectName);
     if (!target)
@@ -70,9 +76,7 @@ void window_fixture::click(const char* objectName) {
     }
     // A person scrolls to what is below the window's edge, and clicks what the last frame shows:
     // a change of state lays the window out anew only when the next frame is drawn.
-    QMetaObject::invokeMethod(item("page"), "showItem",
-                              Q_ARG(QVariant, QVariant::fromValue(target)));
-    showNextFrame();
+    scrollTo(objectName);
     const QPointF middle(target->width() / 2, target->height() / 2);
     QTest::mouseClick(win, Qt::LeftButton, {}, target->mapToScene(middle).toPoint());
 }

@@ -68,6 +68,8 @@ class window_fixture : public tolvekstation_fixture {
     sim::dfuse_device& plug(sim::dfuse_config config = sim::tolvekstation());
 
     QQuickItem* item(const char* objectName) const;
+    // Scrolls the window to the named item, as a person does to read what is below its edge.
+    void scrollTo(const char* objectName);
     // Clicks the middle of the named item with the mouse; the item must be visible.
     void click(const char* objectName);
     // Waits until the window has drawn what it holds now, laid out anew.
