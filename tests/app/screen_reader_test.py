@@ -21,7 +21,6 @@ from gi.repository import GLib
 
 DEMO, FIRMWARE = sys.argv[1], sys.argv[2]
 
-APPLICATION_NAME = "TolvekUpdate"
 START = "Start Firmware Update"
 # The window appears in a few seconds; an update takes about half a minute at the demo's device
 # timings, longer in a sanitizer's build.
@@ -188,9 +187,10 @@ class ScreenReaderTest(unittest.TestCase):
             WINDOW_DEADLINE)
 
     def application(self):
+        """The demo's application, known by its process: a slow start (a sanitizer's build) is on
+        the bus before it has its name, and the bus's cache keeps the empty one."""
         for app in pyatspi.Registry.getDesktop(0):
             if app is not None and app.get_process_id() == self.demo.pid:
-                self.assertEqual(app.name, APPLICATION_NAME)
                 return app
         return None
 
