@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/dfu_updater.h"
 
+#include "app/device_update.h"
 #include "app/dfu_worker.h"
 #include "app/engine_call.h"
 #include "app/failure_words.h"
@@ -42,9 +43,6 @@ Vector RESTART[] = {"zimflash", "-a", "0", "--dfuse-address", "0x08000000", "-L"
 // "force": the engine refuses a mass erase without it.
 Vector ERASE[] = {
     "zimflash", "-a", "0", "-d", "0483:df11", "--dfuse-address", "0x08000000:mass-erase:force"};
-
-const char* const UPDATE_MASS_ERASE = "0x08000000:492000:mass-erase:force";
-const char* const UPDATE_REVERSE_ERASE = "0x08000000:492000:reverse-erase";
 
 // One of the fixed vectors, naming the picked device after argument 0 where there are several.
 template <std::size_t count>
@@ -278,15 +276,7 @@ void DFUUpdater::updateFirmware(QString filePath, bool eraseAllMemory) {
     m_updatePath = localFilePath;
     m_updateDeviceOptions = m_info.deviceOptions();
     const QStringList arguments =
-        QStringList{QStringLiteral("zimflash")} + m_updateDeviceOptions +
-        QStringList{QStringLiteral("-a"),
-                    QStringLiteral("0"),
-                    QStringLiteral("-d"),
-                    QStringLiteral("0483:df11"),
-                    QStringLiteral("--dfuse-address"),
-                    QString::fromLatin1(eraseAllMemory ? UPDATE_MASS_ERASE : UPDATE_REVERSE_ERASE),
-                    QStringLiteral("-D"),
-                    localFilePath};
+        updateArguments(localFilePath, m_updateDeviceOptions, eraseAllMemory);
 
     m_info.setReadBack({}, {});
     m_updateThread = new QThread;

@@ -22,6 +22,7 @@ void attachSinks(engine_context& ctx, const EngineSinks& sinks) {
     ctx.progressCallback = sinks.progress;
     ctx.event_sink = sinks.events;
     ctx.event_user_data = sinks.eventData;
+    ctx.to_streams = sinks.toStreams;
 }
 
 } // namespace

@@ -18,6 +18,9 @@ struct EngineSinks {
     progress_callback_fn progress = nullptr;
     progress_event_sink events = nullptr;
     void* eventData = nullptr;
+    // Whether the process's standard streams get the engine's text too, as the command line's
+    // do; off for calls that run beside others.
+    bool toStreams = true;
 };
 
 struct EngineCallResult {

@@ -33,10 +33,11 @@ QString rangeOption(uint32_t address, int length) {
     return QStringLiteral("0x%1:%2").arg(address, 8, 16, QLatin1Char('0')).arg(length);
 }
 
-// One upload of `length` bytes at `address` into a new file at `path`; false when the engine
-// failed or the file cannot be read.
-bool upload(uint32_t address, int length, const QString& path, const QStringList& deviceOptions,
-            const EngineSinks& sinks, QByteArray& content) {
+// One upload of `length` bytes at `address` into a new file at `path`; the engine's result, or a
+// failure when the file cannot be read.
+engine_result upload(uint32_t address, int length, const QString& path,
+                     const QStringList& deviceOptions, const EngineSinks& sinks,
+                     QByteArray& content) {
     const QStringList arguments = QStringList{QStringLiteral("zimflash")} + deviceOptions +
                                   QStringList{QStringLiteral("-a"),
                                               QStringLiteral("0"),
@@ -46,17 +47,17 @@ bool upload(uint32_t address, int length, const QString& path, const QStringList
                                               rangeOption(address, length),
                                               QStringLiteral("-U"),
                                               path};
-    const int32_t result = callEngine(arguments, QString(), sinks).returned;
-    if (result != STATUS_OK) {
+    const engine_result result = callEngine(arguments, QString(), sinks).outcome.result;
+    if (!result.ok()) {
         qWarning() << "Read-back upload at" << Qt::hex << address << "ended with" << Qt::dec
-                   << result;
-        return false;
+                   << result.status;
+        return result;
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return false;
+        return engine_failure(STATUS_CANT_CREATE, engine_cause::cannot_create);
     content = file.readAll();
-    return true;
+    return result;
 }
 
 } // namespace
@@ -64,9 +65,11 @@ bool upload(uint32_t address, int length, const QString& path, const QStringList
 ReadBackResult compareReadBack(const QByteArray& written, const QByteArray& image,
                                const QByteArray& flag) {
     if (written != image)
-        return {ReadBackVerdict::mismatch, firstDifferenceAt(TOLVEK_FLASH_START, written, image)};
+        return {ReadBackVerdict::mismatch, firstDifferenceAt(TOLVEK_FLASH_START, written, image),
+                engine_cause::verify_mismatch};
     if (flag != flagBytes())
-        return {ReadBackVerdict::mismatch, firstDifferenceAt(FLAG_PAGE_ADDRESS, flagBytes(), flag)};
+        return {ReadBackVerdict::mismatch, firstDifferenceAt(FLAG_PAGE_ADDRESS, flagBytes(), flag),
+                engine_cause::verify_mismatch};
     return {ReadBackVerdict::verified, 0};
 }
 
@@ -76,6 +79,7 @@ bool imageAsWritten(const QString& localPath, QByteArray& image) {
     file.path = path.constData();
     // Quiet: the update's own call has said all there is to say about the file.
     engine_context ctx;
+    ctx.to_streams = false;
     if (!load_firmware_file(ctx, file).ok())
         return false;
     const int64_t payload = file.total_size - file.prefix_length - file.suffix_length;
@@ -89,16 +93,19 @@ ReadBackResult readBack(const QString& localPath, const QStringList& deviceOptio
     QByteArray written;
     // Private to this user, with a name nobody can guess, and removed with everything in it.
     const QTemporaryDir folder;
-    if (!folder.isValid() || !imageAsWritten(localPath, written) || written.isEmpty())
-        return {};
+    if (!folder.isValid())
+        return {ReadBackVerdict::unverified, 0, engine_cause::cannot_create};
+    if (!imageAsWritten(localPath, written) || written.isEmpty())
+        return {ReadBackVerdict::unverified, 0, engine_cause::file_unreadable};
     QByteArray image;
     QByteArray flag;
-    const bool read =
+    engine_result read =
         upload(TOLVEK_FLASH_START, written.size(), folder.filePath(QStringLiteral("image.bin")),
-               deviceOptions, sinks, image) &&
-        upload(FLAG_PAGE_ADDRESS, static_cast<int>(SUCCESS_FLAG_LENGTH),
-               folder.filePath(QStringLiteral("flag.bin")), deviceOptions, sinks, flag);
-    if (!read)
-        return {};
+               deviceOptions, sinks, image);
+    if (read.ok())
+        read = upload(FLAG_PAGE_ADDRESS, static_cast<int>(SUCCESS_FLAG_LENGTH),
+                      folder.filePath(QStringLiteral("flag.bin")), deviceOptions, sinks, flag);
+    if (!read.ok())
+        return {ReadBackVerdict::unverified, 0, read.cause};
     return compareReadBack(written, image, flag);
 }

@@ -19,6 +19,8 @@ enum class ReadBackVerdict {
 struct ReadBackResult {
     ReadBackVerdict verdict = ReadBackVerdict::unverified;
     uint32_t firstDifference = 0; // a device address, for a mismatch
+    // Why it is unverified: the failed upload's cause, or the file's.
+    engine_cause cause = engine_cause::none;
 };
 
 // Compares what was read back with the image the update wrote at the start of the flash and with

@@ -101,7 +101,12 @@ void UpdateProgress::report(const progress_event& event) {
         if (event.phase == progress_phase::upload && event.address != FLAG_PAGE_ADDRESS)
             countPages(pagesDone, now);
     } else if (phase == Phase::StoringFlag) {
-        if (event.phase == progress_phase::flag && whole) {
+        // Without a progress callback the engine sends no flag reports: the read-back's first
+        // upload then ends the flag's phase.
+        if (event.phase == progress_phase::upload && readsBack()) {
+            enter(Phase::ReadingBack, now);
+            countPages(pagesDone, now);
+        } else if (event.phase == progress_phase::flag && whole) {
             if (!readsBack()) {
                 finish(true);
                 return;

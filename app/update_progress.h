@@ -56,6 +56,8 @@ class UpdateProgress : public QObject {
     // The update's steps, without its read-back.
     int stepCount() const;
     int share() const { return m_share; }
+    // The phase the update is in; Erasing before it begins.
+    Phase phase() const { return m_plan.empty() ? Phase::Erasing : m_plan[m_current].phase; }
     // The estimate behind the line's rounded figure; -1 while it cannot be told yet.
     double secondsLeft() const { return m_secondsLeft; }
     bool running() const { return m_outcome == Outcome::Running; }

@@ -49,6 +49,9 @@ struct core_context {
     int32_t verbose = 0;
     bool quiet = false;
 
+    // The process's standard streams get the text as well as the sink. A call among several that
+    // run at once turns this off: their texts would interleave there.
+    bool to_streams = true;
     engine_message_sink message_sink = nullptr;
     void* message_user_data = nullptr;
     progress_callback_fn progressCallback = nullptr;

@@ -32,7 +32,8 @@ void print_formatted(const core_context& ctx, engine_stream stream, const char* 
     if (length <= 0)
         return;
     const char* const text = large.empty() ? small : large.c_str();
-    std::fwrite(text, 1, static_cast<size_t>(length), file_of(stream));
+    if (ctx.to_streams)
+        std::fwrite(text, 1, static_cast<size_t>(length), file_of(stream));
     pass_to_sink(ctx, stream, text);
 }
 

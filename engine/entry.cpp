@@ -11,6 +11,7 @@
 #include "engine/options.h"
 #include "engine/run_sequence.h"
 #include "product/tolvekstation_flag.h"
+#include "usb/attached_devices.h"
 #include "usb/dfu_interface.h"
 #include "usb/probe.h"
 #include "usb/usb_context.h"
@@ -184,6 +185,15 @@ int32_t finish_call(engine_context& ctx, int32_t returned, const engine_result& 
 }
 
 } // namespace
+
+bool list_attached_devices(uint16_t vendor, uint16_t product, std::vector<listed_device>& devices) {
+    libusb_context* context = nullptr;
+    if (libusb_init(&context) != 0)
+        return false;
+    const usb_context usb(context);
+    devices = attached_devices(usb.get(), vendor, product);
+    return true;
+}
 
 int32_t dfumain(int32_t argc, char** argv) {
     return dfumain_on(default_engine_context(), argc, argv, nullptr);

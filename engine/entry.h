@@ -7,6 +7,7 @@
 #include "engine/engine_context.h"
 
 #include <cstdint>
+#include <vector>
 
 // One engine call, parsed like a command line. In list mode it returns the number of matching
 // interfaces (the outcome tells a count from a status). Otherwise it returns an engine_status
@@ -34,6 +35,11 @@ int32_t dfumain_on(engine_context& ctx, int32_t argc, char** argv, const char* f
 // Loads a firmware file as a download does (its suffix and prefix optional), on `ctx`: a file
 // that cannot be used gives its status and cause instead of ending anything.
 engine_result load_firmware_file(engine_context& ctx, firmware_file& file);
+
+// The devices on the bus with the TolvekStation's boot loader's IDs (or `vendor`:`product`), found
+// without opening any, so that a device another call is updating is not disturbed; serial numbers
+// stay empty. False when USB cannot be reached.
+bool list_attached_devices(uint16_t vendor, uint16_t product, std::vector<listed_device>& devices);
 
 // The default context's sinks, clock and last outcome, for callers of dfumain; set them only
 // while no call runs on the default context.

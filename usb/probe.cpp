@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "usb/probe.h"
 #include "usb/probe_context.h"
+#include "usb/usb_context.h"
 #include "usb/usb_error.h"
 
 #include "core/messages.h"
@@ -18,9 +19,6 @@ namespace {
 constexpr unsigned int DESCRIPTOR_REQUEST_TIMEOUT_MS = 1000;
 const char* const UNKNOWN_TEXT = "UNKNOWN";
 
-struct device_list_free {
-    void operator()(libusb_device** list) const { libusb_free_device_list(list, 1); }
-};
 struct config_descriptor_free {
     void operator()(libusb_config_descriptor* config) const {
         libusb_free_config_descriptor(config);
