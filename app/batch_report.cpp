@@ -78,17 +78,6 @@ QString causeName(engine_cause cause) {
     return QStringLiteral("internal");
 }
 
-QString resultName(DeviceResult result) {
-    switch (result) {
-    case DeviceResult::verified:
-        return QStringLiteral("verified");
-    case DeviceResult::unverified:
-        return QStringLiteral("unverified");
-    default:
-        return QStringLiteral("failed");
-    }
-}
-
 QByteArray reportJson(const BatchRecord& record) {
     QJsonObject file;
     file[QStringLiteral("name")] = QFileInfo(record.filePath).fileName();

@@ -31,7 +31,6 @@ struct BatchRecord {
 
 // The cause as the report names it: the engine's typed cause, such as "device_left".
 QString causeName(engine_cause cause);
-QString resultName(DeviceResult result);
 
 // The report as JSON.
 QByteArray reportJson(const BatchRecord& record);

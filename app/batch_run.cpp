@@ -4,7 +4,6 @@
 #include "app/batch_report.h"
 #include "app/device_update.h"
 #include "app/engine_output.h"
-#include "app/failure_words.h"
 #include "app/firmware_check.h"
 #include "app/update_progress.h"
 #include "core/status.h"
@@ -94,21 +93,13 @@ QString secondsText(double seconds) {
     return QStringLiteral("%1 s").arg(seconds, 0, 'f', 1);
 }
 
+// The result, and the cause in the engine's own name where the update did not verify.
 QString outcomeText(const BatchDeviceRecord& device) {
-    switch (device.result) {
-    case DeviceResult::verified:
+    const QString words = describeResult(device.result, device.cause);
+    if (device.result == DeviceResult::verified)
         return QStringLiteral("verified");
-    case DeviceResult::unverified:
-        return QStringLiteral("written, but not verified: it could not be read back (%1)")
-            .arg(causeName(device.cause.cause));
-    default:
-        break;
-    }
-    if (device.cause.cause == engine_cause::verify_mismatch && device.cause.address)
-        return QStringLiteral("failed: the flash differs from the file at %1")
-            .arg(hexAddress(*device.cause.address));
-    return QStringLiteral("failed: %1 (%2)")
-        .arg(explainUpdateFailure(device.cause).headline, causeName(device.cause.cause));
+    return QStringLiteral("%1: %2 (%3)")
+        .arg(resultName(device.result), words, causeName(device.cause.cause));
 }
 
 // The run's text: whole lines only, from any thread.

@@ -40,7 +40,9 @@ bool DeviceChoice::takeDevices(const std::vector<listed_device>& devices) {
     const auto found = std::find_if(m_devices.begin(), m_devices.end(), same);
     m_chosen =
         hadPick && found != m_devices.end() ? static_cast<int>(found - m_devices.begin()) : 0;
-    return labels() != before || m_chosen != chosenBefore;
+    const bool allBefore = m_all;
+    m_all = m_all && count() > 1;
+    return labels() != before || m_chosen != chosenBefore || m_all != allBefore;
 }
 
 QStringList DeviceChoice::labels() const {
@@ -59,9 +61,18 @@ int DeviceChoice::chosen() const {
 }
 
 bool DeviceChoice::choose(int index) {
-    if (index < 0 || index >= count() || index == m_chosen)
+    if (index < 0 || index >= count() || (index == m_chosen && !m_all))
         return false;
     m_chosen = index;
+    m_all = false;
+    return true;
+}
+
+bool DeviceChoice::chooseAll(bool all) {
+    const bool chosen = all && count() > 1;
+    if (chosen == m_all)
+        return false;
+    m_all = chosen;
     return true;
 }
 

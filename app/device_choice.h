@@ -18,8 +18,13 @@ class DeviceChoice {
     int count() const;
     QStringList labels() const;
     int chosen() const;
-    // Returns whether the pick changed.
+    // Returns whether the pick changed; a single device is picked instead of all of them.
     bool choose(int index);
+    // All the devices at once instead of one, where there are several; returns whether it changed.
+    bool chooseAll(bool all);
+    bool allChosen() const { return m_all; }
+    // In the order of labels().
+    const std::vector<listed_device>& devices() const { return m_devices; }
     // The engine options that name the picked device; none with one device or none, so that the
     // calls for a single device stay as they are.
     QStringList engineOptions() const;
@@ -30,4 +35,5 @@ class DeviceChoice {
 
     std::vector<listed_device> m_devices;
     int m_chosen = 0;
+    bool m_all = false;
 };

@@ -2,6 +2,11 @@
 #include "app/device_update.h"
 
 #include "app/engine_output.h"
+#include "app/failure_words.h"
+#include "app/firmware_check.h"
+#include "core/status.h"
+
+#include <QCoreApplication>
 
 #include <chrono>
 
@@ -30,6 +35,34 @@ DeviceUpdateOutcome outcomeOfReadBack(const ReadBackResult& readBack) {
 }
 
 } // namespace
+
+QString resultName(DeviceResult result) {
+    switch (result) {
+    case DeviceResult::verified:
+        return QStringLiteral("verified");
+    case DeviceResult::unverified:
+        return QStringLiteral("unverified");
+    default:
+        return QStringLiteral("failed");
+    }
+}
+
+QString describeResult(DeviceResult result, const engine_result& cause) {
+    switch (result) {
+    case DeviceResult::verified:
+        return QCoreApplication::translate("DeviceUpdate", "Verified");
+    case DeviceResult::unverified:
+        return QCoreApplication::translate("DeviceUpdate",
+                                           "Written, but it could not be read back to verify it.");
+    default:
+        break;
+    }
+    if (cause.cause == engine_cause::verify_mismatch && cause.address)
+        return QCoreApplication::translate("DeviceUpdate",
+                                           "The firmware read back differs from the file at %1.")
+            .arg(hexAddress(*cause.address));
+    return explainUpdateFailure(cause).headline;
+}
 
 QStringList updateArguments(const QString& localPath, const QStringList& deviceOptions,
                             bool eraseAll) {

@@ -29,6 +29,12 @@ struct DeviceUpdateOutcome {
     double seconds = 0;
 };
 
+// The result as reports name it: "verified", "failed" or "unverified".
+QString resultName(DeviceResult result);
+
+// How a device's update ended, in plain words for people.
+QString describeResult(DeviceResult result, const engine_result& cause);
+
 // The update's argument vector: the window's for one device, with `deviceOptions` after argument
 // 0 where a device must be named.
 QStringList updateArguments(const QString& localPath, const QStringList& deviceOptions,

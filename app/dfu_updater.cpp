@@ -99,6 +99,7 @@ DFUUpdater::DFUUpdater(QObject* parent)
     : QObject(parent), m_deviceStatus(tr("DFU Device: Not Detected")),
       m_pollTimer(new QTimer(this)) {
     connect(m_pollTimer, &QTimer::timeout, this, &DFUUpdater::checkForDevice);
+    connect(&m_runs, &DeviceRuns::finished, this, &DFUUpdater::finishAllDevices);
     m_pollTimer->start(POLL_INTERVAL_MS);
     qRegisterMetaType<engine_result>();
 }
@@ -131,6 +132,10 @@ UpdaterInfo* DFUUpdater::info() {
 
 UpdateChoice* DFUUpdater::choice() {
     return &m_choice;
+}
+
+DeviceRuns* DFUUpdater::runs() {
+    return &m_runs;
 }
 
 DFUUpdater::WindowState DFUUpdater::windowState() const {
@@ -217,6 +222,7 @@ void DFUUpdater::chooseFile(const QString& fileUrl) {
     if (refuseDuringUpdate("chooseFile"))
         return;
     m_choice.takeFile(fileUrl);
+    m_runs.clear();
     // A Start held back for the device was for the file chosen before.
     setNotices(false, m_closeRefused);
     setWindowState(m_choice.refused() ? NoFile : FileChosen);
@@ -246,14 +252,60 @@ void DFUUpdater::start() {
         setWindowState(NoFile);
         return;
     }
-    if (m_choice.mayWrite())
+    if (!m_choice.mayWrite())
+        return;
+    if (m_runs.rowCount() > 0 || m_info.allDevicesChosen())
+        startAllDevices();
+    else
         updateFirmware(m_choice.fileUrl(), m_choice.eraseAll());
+}
+
+// Every device of the latest poll, or on Try Again those that failed, each updated and read back
+// on a thread of its own, polling paused as for one device: the run is about these devices only.
+void DFUUpdater::startAllDevices() {
+    if (refuseDuringUpdate("startAllDevices"))
+        return;
+    m_pollTimer->stop();
+    if (m_runs.rowCount() == 0)
+        m_runs.setDevices(m_info.devices(), m_info.deviceLabels());
+    m_info.setReadBack({}, {});
+    setWindowState(Updating);
+    m_runs.startUnfinished(localPathOf(m_choice.fileUrl()), m_choice.eraseAll());
+}
+
+void DFUUpdater::finishAllDevices() {
+    const int devices = m_runs.rowCount();
+    m_info.setLogFileUrl(writeUpdateLog({QStringLiteral("%1 devices at once").arg(devices)},
+                                        m_runs.failedCount(), m_runs.logText()));
+    const int failed = m_runs.failedCount();
+    if (failed > 0) {
+        setDeviceStatus(
+            tr("Firmware programming failed on %1 of %2 devices").arg(failed).arg(devices));
+        // Each device's row has its own details.
+        m_info.setFailure({tr("The others are verified."),
+                           tr("Click Try Again to update the failed ones once more: those that "
+                              "are verified are left as they are.")},
+                          m_deviceStatus, {});
+        endUpdate(Failed, STATUS_OK, m_runs.failureDetails());
+        return;
+    }
+    const int unverified = m_runs.unverifiedCount();
+    m_info.setReadBack(unverified > 0 ? QStringLiteral("unverified") : QStringLiteral("verified"),
+                       unverified > 0
+                           ? tr("%1 of %2 devices could not be verified: they did not let the "
+                                "updater read their flash back.")
+                                 .arg(unverified)
+                                 .arg(devices)
+                           : tr("Verified: every device holds the image and the success flag."));
+    setDeviceStatus(tr("Update success! Please power cycle your device."));
+    endUpdate(Complete, STATUS_OK, {});
 }
 
 void DFUUpdater::reset() {
     if (refuseDuringUpdate("reset"))
         return;
     m_choice.clear();
+    m_runs.clear();
     setWindowState(NoFile);
     // The status line speaks of the device again at once, not of the update that was reset.
     checkForDevice();
@@ -412,7 +464,7 @@ void DFUUpdater::eraseAllMemory() {
 // One operation on the device at a time: a second call would talk to it in the middle of an
 // update.
 bool DFUUpdater::refuseDuringUpdate(const char* operation) const {
-    if (!m_updateThread)
+    if (!m_updateThread && !m_runs.running())
         return false;
     qWarning() << operation << "refused: an update is running";
     return true;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "app/device_runs.h"
 #include "app/engine_call.h"
 #include "app/engine_output.h"
 #include "app/read_back.h"
@@ -25,6 +26,7 @@ class DFUUpdater : public QObject {
     Q_PROPERTY(QString deviceStatus READ deviceStatus NOTIFY deviceStatusChanged)
     Q_PROPERTY(UpdaterInfo* info READ info CONSTANT)
     Q_PROPERTY(UpdateChoice* choice READ choice CONSTANT)
+    Q_PROPERTY(DeviceRuns* runs READ runs CONSTANT)
     Q_PROPERTY(WindowState windowState READ windowState NOTIFY windowStateChanged)
     Q_PROPERTY(bool startAwaitsDevice READ startAwaitsDevice NOTIFY noticesChanged)
     Q_PROPERTY(bool closeRefused READ closeRefused NOTIFY noticesChanged)
@@ -45,6 +47,8 @@ class DFUUpdater : public QObject {
     void setDeviceStatus(const QString& status);
     UpdaterInfo* info();
     UpdateChoice* choice();
+    // The rows of an update of all the devices at once; none while one device is updated.
+    DeviceRuns* runs();
     WindowState windowState() const;
     // An update or its read-back runs: nothing else may start, and the window stays open.
     bool busy() const;
@@ -69,7 +73,8 @@ class DFUUpdater : public QObject {
     Q_INVOKABLE void confirmFile(bool confirmed);
     Q_INVOKABLE void chooseEraseAll(bool eraseAll);
     // Start, and Try Again after a failure: the chosen file with the erase choice, once a device
-    // is detected and the file may still be written.
+    // is detected and the file may still be written. With all devices chosen, each of them is
+    // updated at once; Try Again then updates the failed ones only.
     Q_INVOKABLE void start();
     // Back to the start, once an update has ended.
     Q_INVOKABLE void reset();
@@ -93,6 +98,8 @@ class DFUUpdater : public QObject {
     void failUpdate(int result, const FailureWords& words, const QString& engineError);
     void endUpdate(WindowState end, int result, const QString& engineError);
     void joinUpdateThread();
+    void startAllDevices();
+    void finishAllDevices();
 
     QString m_deviceStatus;
     // The previous poll found the device; read and written by the poll only.
@@ -102,6 +109,7 @@ class DFUUpdater : public QObject {
     QTimer* m_pollTimer;
     UpdaterInfo m_info;
     UpdateChoice m_choice;
+    DeviceRuns m_runs;
     WindowState m_windowState = NoFile;
     bool m_startAwaitsDevice = false;
     bool m_closeRefused = false;

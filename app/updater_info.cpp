@@ -42,6 +42,15 @@ void UpdaterInfo::chooseDevice(int index) {
         Q_EMIT devicesChanged();
 }
 
+bool UpdaterInfo::allDevicesChosen() const {
+    return m_devices.allChosen();
+}
+
+void UpdaterInfo::chooseAllDevices() {
+    if (m_devices.chooseAll(true))
+        Q_EMIT devicesChanged();
+}
+
 void UpdaterInfo::takeDevices(const std::vector<listed_device>& devices) {
     if (m_devices.takeDevices(devices))
         Q_EMIT devicesChanged();

@@ -22,6 +22,7 @@ class UpdaterInfo : public QObject {
     Q_PROPERTY(int deviceCount READ deviceCount NOTIFY devicesChanged)
     Q_PROPERTY(QStringList deviceLabels READ deviceLabels NOTIFY devicesChanged)
     Q_PROPERTY(int chosenDevice READ chosenDevice NOTIFY devicesChanged)
+    Q_PROPERTY(bool allDevicesChosen READ allDevicesChosen NOTIFY devicesChanged)
     Q_PROPERTY(QString readBack READ readBack NOTIFY readBackChanged)
     Q_PROPERTY(QString readBackText READ readBackText NOTIFY readBackChanged)
     Q_PROPERTY(QString failureHeadline READ failureHeadline NOTIFY failureChanged)
@@ -47,6 +48,10 @@ class UpdaterInfo : public QObject {
     QStringList deviceLabels() const;
     int chosenDevice() const;
     Q_INVOKABLE void chooseDevice(int index);
+    // Every TolvekStation connected, each updated on its own, where there are several.
+    bool allDevicesChosen() const;
+    Q_INVOKABLE void chooseAllDevices();
+    const std::vector<listed_device>& devices() const { return m_devices.devices(); }
     void takeDevices(const std::vector<listed_device>& devices);
     // The engine options that name the picked device; empty unless there are several.
     QStringList deviceOptions() const;

@@ -86,11 +86,17 @@ Row {
                 color: highlighted ? Colours.button : Colours.panel
             }
         }
-        model: dfuUpdater.info.deviceLabels
-        currentIndex: dfuUpdater.info.chosenDevice
+        // Each device, then all of them at once.
+        model: dfuUpdater.info.deviceLabels.concat(
+                   [qsTr("All %n devices at once", "", dfuUpdater.info.deviceCount)])
+        currentIndex: dfuUpdater.info.allDevicesChosen ? dfuUpdater.info.deviceCount
+                                                       : dfuUpdater.info.chosenDevice
         onActivated: {
-            dfuUpdater.info.chooseDevice(index)
-            console.log("Device picked: " + dfuUpdater.info.deviceLabels[index])
+            if (index === dfuUpdater.info.deviceCount)
+                dfuUpdater.info.chooseAllDevices()
+            else
+                dfuUpdater.info.chooseDevice(index)
+            console.log("Device picked: " + model[index])
         }
     }
 }

@@ -78,57 +78,10 @@ Column {
         onClicked: panel.detailsShown = !panel.detailsShown
     }
 
-    // Over the window rather than in the column, which has no room to grow. A dialog, so that a
-    // screen reader announces it by its title.
-    Dialog {
-        id: detailsPopup
+    DetailsDialog {
         objectName: "detailsPopup"
-        parent: Overlay.overlay
-        x: (parent.width - width) / 2
-        y: (parent.height - height) / 2
-        width: parent.width * 0.9
-        modal: true
-        // Takes the keyboard while open, so that Escape closes it.
-        focus: true
+        details: panel.details
         visible: panel.detailsShown
         onClosed: panel.detailsShown = false
-        title: qsTr("What the engine reported")
-        background: Rectangle {
-            color: Colours.panel
-            border.color: Colours.hint
-            radius: 4
-        }
-        header: Label {
-            text: detailsPopup.title
-            topPadding: 12
-            leftPadding: 12
-            font.pixelSize: 16
-            font.bold: true
-            color: Colours.text
-            Accessible.ignored: true
-        }
-
-        Column {
-            width: parent.width
-            spacing: 12
-
-            Label {
-                objectName: "failureDetails"
-                text: panel.details
-                width: parent.width
-                wrapMode: Text.WrapAnywhere
-                font.family: "monospace"
-                font.pixelSize: 12
-                color: Colours.text
-            }
-
-            ActionButton {
-                objectName: "closeDetailsButton"
-                text: qsTr("Close")
-                anchors.right: parent.right
-                focus: true
-                onClicked: panel.detailsShown = false
-            }
-        }
     }
 }

@@ -58,6 +58,8 @@ ApplicationWindow {
                                                  && dfuUpdater.choice.verdict === "doubtful"
                                                  && !dfuUpdater.choice.confirmed
     readonly property bool devicePresent: dfuUpdater.info.deviceCount > 0
+    // Several devices updated at once, each in a row of its own instead of the one bar.
+    readonly property bool severalDevices: dfuUpdater.runs.count > 0
     readonly property bool offerFileChange: !isUpdating && firmwareSelected && !updateComplete
     readonly property bool offerLog: !isUpdating && (updateFailed || updateComplete)
                             && dfuUpdater.info.logFileUrl != ""
@@ -202,9 +204,19 @@ ApplicationWindow {
                 spacing: layout.spacing
                 barColor: progressBarColor
                 trackColor: progressBarBackgroundColor
+                // The rows take the one bar's place.
+                visible: !severalDevices
                 reportShown: isUpdating
                 barShown: isUpdating || updateFailed
                 complete: updateComplete
+            }
+
+            DeviceRows {
+                id: deviceRows
+                objectName: "deviceRows"
+                width: parent.width
+                visible: severalDevices
+                model: dfuUpdater.runs
             }
 
             ActionBlock {
@@ -245,7 +257,8 @@ ApplicationWindow {
                 messageShownAbove: statusBlock.status === message
                 details: dfuUpdater.info.failureDetails
                 // Without a device the status line says so already.
-                deviceNote: devicePresent ? qsTr("The TolvekStation PRO is connected now.") : ""
+                deviceNote: devicePresent && !severalDevices
+                            ? qsTr("The TolvekStation PRO is connected now.") : ""
                 // Closed, the details give the keyboard back to the main button, for Try Again.
                 onDetailsShownChanged: {
                     if (!detailsShown)

@@ -102,6 +102,37 @@ Ohne Optionen öffnet sich das Fenster des Updaters; zimflash(1) leistet dasselb
         <source>Memory erase failed with error code: %1</source>
         <translation>Löschen des Speichers fehlgeschlagen, Fehlercode: %1</translation>
     </message>
+    <message>
+        <source>Click Try Again to update the failed ones once more: those that are verified are left as they are.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Verified: every device holds the image and the success flag.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Firmware programming failed on %1 of %2 devices</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The others are verified.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 of %2 devices could not be verified: they did not let the updater read their flash back.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DetailsDialog</name>
+    <message>
+        <source>What the engine reported</source>
+        <translation type="unfinished">Meldungen der Update-Engine</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation type="unfinished">Schließen</translation>
+    </message>
 </context>
 <context>
     <name>DeviceBlock</name>
@@ -119,6 +150,39 @@ Ohne Optionen öffnet sich das Fenster des Updaters; zimflash(1) leistet dasselb
     <message>
         <source>Device to update</source>
         <translation>Zu aktualisierendes Gerät</translation>
+    </message>
+    <message numerus="yes">
+        <source>All %n devices at once</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>DeviceRows</name>
+    <message>
+        <source>%1: update progress %2 %</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Details</source>
+        <translation type="unfinished">Details</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceUpdate</name>
+    <message>
+        <source>Verified</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Written, but it could not be read back to verify it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The firmware read back differs from the file at %1.</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -144,11 +208,11 @@ Ohne Optionen öffnet sich das Fenster des Updaters; zimflash(1) leistet dasselb
     </message>
     <message>
         <source>What the engine reported</source>
-        <translation>Meldungen der Update-Engine</translation>
+        <translation type="vanished">Meldungen der Update-Engine</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation>Schließen</translation>
+        <translation type="vanished">Schließen</translation>
     </message>
 </context>
 <context>

@@ -102,6 +102,37 @@ Sin opciones, abre la ventana del actualizador; zimflash(1) hace lo mismo desde 
         <source>Memory erase failed with error code: %1</source>
         <translation>El borrado de la memoria falló con el código de error: %1</translation>
     </message>
+    <message>
+        <source>Click Try Again to update the failed ones once more: those that are verified are left as they are.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Verified: every device holds the image and the success flag.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Firmware programming failed on %1 of %2 devices</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The others are verified.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 of %2 devices could not be verified: they did not let the updater read their flash back.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DetailsDialog</name>
+    <message>
+        <source>What the engine reported</source>
+        <translation type="unfinished">Lo que informó el motor</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation type="unfinished">Cerrar</translation>
+    </message>
 </context>
 <context>
     <name>DeviceBlock</name>
@@ -119,6 +150,39 @@ Sin opciones, abre la ventana del actualizador; zimflash(1) hace lo mismo desde 
     <message>
         <source>Device to update</source>
         <translation>Dispositivo que actualizar</translation>
+    </message>
+    <message numerus="yes">
+        <source>All %n devices at once</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>DeviceRows</name>
+    <message>
+        <source>%1: update progress %2 %</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Details</source>
+        <translation type="unfinished">Detalles</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceUpdate</name>
+    <message>
+        <source>Verified</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Written, but it could not be read back to verify it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The firmware read back differs from the file at %1.</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -144,11 +208,11 @@ Sin opciones, abre la ventana del actualizador; zimflash(1) hace lo mismo desde 
     </message>
     <message>
         <source>What the engine reported</source>
-        <translation>Lo que informó el motor</translation>
+        <translation type="vanished">Lo que informó el motor</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation>Cerrar</translation>
+        <translation type="vanished">Cerrar</translation>
     </message>
 </context>
 <context>

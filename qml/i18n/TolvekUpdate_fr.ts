@@ -102,6 +102,37 @@ Sans option, ouvre la fenêtre de l’outil de mise à jour&#xa0;; zimflash(1) f
         <source>Memory erase failed with error code: %1</source>
         <translation>Échec de l’effacement de la mémoire, code d’erreur&#xa0;: %1</translation>
     </message>
+    <message>
+        <source>Click Try Again to update the failed ones once more: those that are verified are left as they are.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Verified: every device holds the image and the success flag.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Firmware programming failed on %1 of %2 devices</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The others are verified.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 of %2 devices could not be verified: they did not let the updater read their flash back.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DetailsDialog</name>
+    <message>
+        <source>What the engine reported</source>
+        <translation type="unfinished">Ce que le moteur a signalé</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation type="unfinished">Fermer</translation>
+    </message>
 </context>
 <context>
     <name>DeviceBlock</name>
@@ -119,6 +150,39 @@ Sans option, ouvre la fenêtre de l’outil de mise à jour&#xa0;; zimflash(1) f
     <message>
         <source>Device to update</source>
         <translation>Appareil à mettre à jour</translation>
+    </message>
+    <message numerus="yes">
+        <source>All %n devices at once</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>DeviceRows</name>
+    <message>
+        <source>%1: update progress %2 %</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Details</source>
+        <translation type="unfinished">Détails</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceUpdate</name>
+    <message>
+        <source>Verified</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Written, but it could not be read back to verify it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The firmware read back differs from the file at %1.</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -144,11 +208,11 @@ Sans option, ouvre la fenêtre de l’outil de mise à jour&#xa0;; zimflash(1) f
     </message>
     <message>
         <source>What the engine reported</source>
-        <translation>Ce que le moteur a signalé</translation>
+        <translation type="vanished">Ce que le moteur a signalé</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation>Fermer</translation>
+        <translation type="vanished">Fermer</translation>
     </message>
 </context>
 <context>

@@ -101,6 +101,37 @@ Without options it opens the updater&apos;s window; zimflash(1) does the same fr
         <source>Memory erase failed with error code: %1</source>
         <translation>存储器擦除失败，错误代码：%1</translation>
     </message>
+    <message>
+        <source>Click Try Again to update the failed ones once more: those that are verified are left as they are.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Verified: every device holds the image and the success flag.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Firmware programming failed on %1 of %2 devices</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The others are verified.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 of %2 devices could not be verified: they did not let the updater read their flash back.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DetailsDialog</name>
+    <message>
+        <source>What the engine reported</source>
+        <translation type="unfinished">引擎报告的内容</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation type="unfinished">关闭</translation>
+    </message>
 </context>
 <context>
     <name>DeviceBlock</name>
@@ -118,6 +149,38 @@ Without options it opens the updater&apos;s window; zimflash(1) does the same fr
     <message>
         <source>Device to update</source>
         <translation>要更新的设备</translation>
+    </message>
+    <message numerus="yes">
+        <source>All %n devices at once</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>DeviceRows</name>
+    <message>
+        <source>%1: update progress %2 %</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Details</source>
+        <translation type="unfinished">详细信息</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceUpdate</name>
+    <message>
+        <source>Verified</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Written, but it could not be read back to verify it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The firmware read back differs from the file at %1.</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -143,11 +206,11 @@ Without options it opens the updater&apos;s window; zimflash(1) does the same fr
     </message>
     <message>
         <source>What the engine reported</source>
-        <translation>引擎报告的内容</translation>
+        <translation type="vanished">引擎报告的内容</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation>关闭</translation>
+        <translation type="vanished">关闭</translation>
     </message>
 </context>
 <context>

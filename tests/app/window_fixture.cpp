@@ -53,8 +53,25 @@ sim::dfuse_device& window_fixture::plug(sim::dfuse_config config) {
     return device;
 }
 
+namespace {
+
+// Items a Repeater made have the Repeater's parent item, but no QObject parent in the window.
+QQuickItem* findInItemTree(QQuickItem* root, const QString& objectName) {
+    for (QQuickItem* child : root->childItems()) {
+        if (child->objectName() == objectName)
+            return child;
+        if (QQuickItem* found = findInItemTree(child, objectName))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 QQuickItem* window_fixture::item(const char* objectName) const {
     QQuickItem* found = win->findChild<QQuickItem*>(QLatin1String(objectName));
+    if (!found)
+        found = findInItemTree(win->contentItem(), QLatin1String(objectName));
     if (!found)
         ADD_FAILURE() << "the window has no item " << objectName;
     return found;
