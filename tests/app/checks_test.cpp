@@ -254,7 +254,8 @@ TEST_F(Checks, WithTwoDevicesOnlyThePickedOneIsWritten) {
               QStringLiteral("DFU Device: 2 TolvekStation PRO devices detected"));
     ASSERT_TRUE(visible("devicePicker"));
     QQuickItem* picker = item("devicePicker");
-    EXPECT_EQ(picker->property("count").toInt(), 2);
+    // The two devices, then both at once.
+    EXPECT_EQ(picker->property("count").toInt(), 3);
     EXPECT_EQ(picker->property("displayText").toString(), QStringLiteral("Serial number TS0001"));
 
     picker->setProperty("currentIndex", 1);

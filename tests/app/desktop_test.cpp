@@ -465,6 +465,66 @@ TEST_F(Desktop, TheFailuresDetailsOpenWithReturnAndCloseWithEscape) {
     expectHoverLook("detailsButton", "contentItem.color", "#cccccc", "#ffffff");
 }
 
+// Three devices with the keyboard alone: the picker's last entry takes all of them, Return starts
+// them, each row shows its result, a failed row's Details open with Return and close with Escape,
+// and Try Again updates the failed device.
+TEST_F(Desktop, SeveralDevicesAtOnceWithTheKeyboard) {
+    std::vector<sim::dfuse_device*> devices;
+    for (int i = 1; i <= 3; ++i) {
+        sim::dfuse_config config = fast_tolvekstation();
+        config.serial_number = "TS000" + std::to_string(i);
+        if (i == 2)
+            config.failing_data_block = 9; // once: Try Again writes past it
+        devices.push_back(&bus.plug<sim::dfuse_device>("1-" + std::to_string(i + 4), config));
+    }
+    updater.checkForDevice();
+    chooseInDialog(path);
+    EXPECT_TRUE(waitForFocus("updateButton"));
+    key("shift+Tab");
+    key("shift+Tab");
+    ASSERT_TRUE(waitForFocus("devicePicker")) << focusedName().toStdString();
+    QObject* const list = item("devicePicker")->property("popup").value<QObject*>();
+    keyAndRelease("Return");
+    ASSERT_TRUE(waitFor([list] { return list->property("visible").toBool(); }, POLL_TIMEOUT_MS));
+    for (int i = 0; i < 3; ++i)
+        key("Down");
+    screenPicture("several-devices-picker");
+    keyAndRelease("Return");
+    ASSERT_TRUE(waitFor([list] { return !list->property("visible").toBool(); }, POLL_TIMEOUT_MS));
+    EXPECT_TRUE(updater.info()->allDevicesChosen());
+
+    key("Tab");
+    key("Tab");
+    ASSERT_TRUE(waitForFocus("updateButton")) << focusedName().toStdString();
+    key("Return");
+    ASSERT_TRUE(waitFor([this] { return visible("deviceRows"); }, POLL_TIMEOUT_MS));
+    EXPECT_TRUE(waitForUpdateEnd());
+    expectState(FAILED);
+    EXPECT_EQ(text("deviceRowResult0"), QStringLiteral("Verified"));
+    EXPECT_EQ(text("deviceRowResult2"), QStringLiteral("Verified"));
+    EXPECT_TRUE(waitForFocus("updateButton")) << focusedName().toStdString();
+    screenPicture("several-devices-one-failed");
+
+    key("shift+Tab");
+    ASSERT_TRUE(waitForFocus("deviceRowDetails1")) << focusedName().toStdString();
+    key("Return");
+    EXPECT_TRUE(waitFor([this] { return visible("deviceRowDetailsText"); }, POLL_TIMEOUT_MS));
+    key("Escape");
+    EXPECT_TRUE(waitFor([this] { return !visible("deviceRowDetailsText"); }, POLL_TIMEOUT_MS));
+    EXPECT_TRUE(waitForFocus("deviceRowDetails1")) << focusedName().toStdString();
+
+    key("Tab");
+    ASSERT_TRUE(waitForFocus("updateButton")) << focusedName().toStdString();
+    key("Return"); // Try Again
+    EXPECT_TRUE(
+        waitFor([this] { return updater.windowState() != DFUUpdater::Failed; }, POLL_TIMEOUT_MS));
+    EXPECT_TRUE(waitForUpdateEnd());
+    expectState(COMPLETE);
+    for (const sim::dfuse_device* device : devices)
+        EXPECT_TRUE(holds_update(*device, image));
+    screenPicture("several-devices-complete");
+}
+
 // During an update neither the switch nor the file can change.
 TEST_F(Desktop, TheSwitchIsLockedDuringAnUpdate) {
     sim::dfuse_config slow = fast_tolvekstation();
