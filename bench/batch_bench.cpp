@@ -9,7 +9,10 @@
 //
 // Each program runs as a child process under umockdev's preload library, as umockdev-run starts
 // one, and reaches the devices of this process's simulated bus; its CPU time and peak memory are
-// its own (wait4). Each run gets a fresh bus, so that no run finds flash already written.
+// its own (wait4). Each run gets a fresh bus, so that no run finds flash already written. Every
+// device's requests are answered on umockdev's one handler thread of this process (its CPU time is
+// printed as the bus's): with many devices each request may wait for the others', which real
+// devices, each with its own hardware, do not.
 #include "sim/bus.h"
 #include "sim/dfuse_device.h"
 #include "support/firmware_bytes.h"
@@ -247,14 +250,6 @@ int main() {
     const std::string image_path = files.path("image.bin");
     const bytes image = firmware_image(IMAGE_SIZE);
     write_file(image_path, image);
-    if (getenv("XP")) {
-        for (const size_t count : {1, 1, 4, 8}) {
-            const measured_run r = zimflash_runs(count, image_path, files, image);
-            std::printf("zimflash x%zu: wall %.2f cpu %.2f bus cpu %.2f done %d\n", count, r.wall, r.cpu, r.bus_cpu, r.done);
-            std::fflush(stdout);
-        }
-        return 0;
-    }
     const double image_mib = static_cast<double>(IMAGE_SIZE) / MIB;
     const double memory_target = image_mib + MEMORY_ALLOWANCE_MIB;
     std::printf("TolvekStation PROs, %zu-byte image, erase %u ms and program %u ms per page; each "
@@ -297,8 +292,8 @@ int main() {
         std::printf("\n");
     }
     std::printf("growth/extra device = (peak RSS(N) - peak RSS(1)) / (N - 1); target %.2f MiB or "
-                "less (the image, %.2f MiB, + %.0f MiB). RSS/N also holds the process's own %.2f "
-                "MiB of one device's run.\n",
+                "less (the image, %.2f MiB, + %.0f MiB). RSS/N spreads the whole process over the "
+                "devices, Qt and libusb included (%.2f MiB with one device).\n",
                 memory_target, image_mib, MEMORY_ALLOWANCE_MIB, one.peak_rss);
     std::printf("bus CPU: this process, which answers every device's requests on umockdev's "
                 "handler thread.\n\n");
@@ -308,12 +303,12 @@ int main() {
     const double batch_to_cli = four.wall / scripts.wall;
     targets_met = targets_met && batch_to_cli <= BATCH_TO_CLI_TARGET;
     std::printf("four devices: the batch above against four zimflash processes started at once\n");
-    std::printf("  TolvekUpdate --batch (updates, then reads each back)  %8.2f s  CPU %6.2f s  "
-                "peak RSS %6.2f MiB\n",
-                four.wall, four.cpu, four.peak_rss);
-    std::printf("  4 x zimflash -p 1-K ... -D image.bin (no read-back)   %8.2f s  CPU %6.2f s  "
-                "peak RSS %6.2f MiB together, %.2f MiB the largest\n",
-                scripts.wall, scripts.cpu, scripts.rss_total, scripts.peak_rss);
+    std::printf("  TolvekUpdate --batch (updates, then reads each back)  %8.2f s  CPU %5.2f s  bus "
+                "CPU %5.2f s  peak RSS %6.2f MiB\n",
+                four.wall, four.cpu, four.bus_cpu, four.peak_rss);
+    std::printf("  4 x zimflash -p 1-K ... -D image.bin (no read-back)   %8.2f s  CPU %5.2f s  bus "
+                "CPU %5.2f s  peak RSS %6.2f MiB together, %.2f MiB the largest\n",
+                scripts.wall, scripts.cpu, scripts.bus_cpu, scripts.rss_total, scripts.peak_rss);
     std::printf("  batch / zimflash                                      %8.3f    (target %.2f or "
                 "less: %s)\n",
                 batch_to_cli, BATCH_TO_CLI_TARGET, verdict(batch_to_cli <= BATCH_TO_CLI_TARGET));

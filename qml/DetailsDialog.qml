@@ -9,8 +9,9 @@ Dialog {
     id: dialog
 
     property string details: ""
-    // The name tests and tools find the text by.
+    // The names tests and tools find the text and the button by.
     property string textName: "failureDetails"
+    property string closeName: "closeDetailsButton"
 
     parent: Overlay.overlay
     x: (parent.width - width) / 2
@@ -50,7 +51,7 @@ Dialog {
         }
 
         ActionButton {
-            objectName: "closeDetailsButton"
+            objectName: dialog.closeName
             text: qsTr("Close")
             anchors.right: parent.right
             focus: true

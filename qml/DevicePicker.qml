@@ -5,13 +5,34 @@ import "."
 
 // The device to update when several TolvekStations are connected, named as the controller names
 // them to the engine.
-Row {
+Grid {
     id: picker
 
-    // The room the picker may take; its list narrows to fit a long label.
+    // The room the picker may take: the label goes above the list where both do not fit beside
+    // each other, and the list narrows to fit only where even that is not enough.
     property real availableWidth: 440
+    // The list as wide as its widest entry, with room for its paddings and indicator.
+    readonly property real listWidth: Math.max(160, Math.ceil(widestEntry()) + combo.leftPadding
+                                                    + combo.rightPadding + 10
+                                                    + combo.indicator.width + combo.spacing + 2)
 
-    spacing: 10
+    columns: label.implicitWidth + columnSpacing + listWidth <= availableWidth ? 2 : 1
+    columnSpacing: 10
+    rowSpacing: 6
+    verticalItemAlignment: Grid.AlignVCenter
+    horizontalItemAlignment: Grid.AlignHCenter
+
+    function widestEntry() {
+        let widest = 0
+        for (let i = 0; i < combo.model.length; ++i)
+            widest = Math.max(widest, metrics.advanceWidth(combo.model[i]))
+        return widest
+    }
+
+    FontMetrics {
+        id: metrics
+        font.pixelSize: 16
+    }
 
     Label {
         id: label
@@ -20,14 +41,12 @@ Row {
         text: qsTr("Device to update:")
         font.pixelSize: 16
         color: Colours.text
-        anchors.verticalCenter: parent.verticalCenter
     }
 
     ComboBox {
         id: combo
         objectName: "devicePicker"
-        width: Math.max(160, Math.min(300, picker.availableWidth - label.implicitWidth
-                                               - picker.spacing))
+        width: Math.min(picker.listWidth, picker.availableWidth)
         // Reached with Tab as the window's other controls; its list opens with Space.
         focusPolicy: Qt.TabFocus
         Accessible.name: qsTr("Device to update")

@@ -110,5 +110,8 @@ Column {
         id: detailsDialog
         objectName: "deviceRowDetailsPopup"
         textName: "deviceRowDetailsText"
+        closeName: "deviceRowCloseDetailsButton"
+        // Closed until a row's Details open it.
+        visible: false
     }
 }

@@ -293,8 +293,9 @@ ApplicationWindow {
             DeviceBlock {
                 width: parent.width
                 updating: isUpdating
-                // Picking a device is for the next update, not after one.
-                pickerOffered: !isUpdating && !updateComplete
+                // Picking a device is for the next update, not after one; Try Again after several
+                // at once is for their failed ones.
+                pickerOffered: !isUpdating && !updateComplete && !severalDevices
             }
 
             EraseBlock {

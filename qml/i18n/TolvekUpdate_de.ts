@@ -104,34 +104,34 @@ Ohne Optionen öffnet sich das Fenster des Updaters; zimflash(1) leistet dasselb
     </message>
     <message>
         <source>Click Try Again to update the failed ones once more: those that are verified are left as they are.</source>
-        <translation type="unfinished"></translation>
+        <translation>Klicken Sie auf „Erneut versuchen“, um die fehlgeschlagenen Geräte noch einmal zu aktualisieren: Geprüfte Geräte bleiben unverändert.</translation>
     </message>
     <message>
         <source>Verified: every device holds the image and the success flag.</source>
-        <translation type="unfinished"></translation>
+        <translation>Geprüft: Jedes Gerät enthält das Image und die Erfolgsmarkierung.</translation>
     </message>
     <message>
         <source>Firmware programming failed on %1 of %2 devices</source>
-        <translation type="unfinished"></translation>
+        <translation>Programmieren der Firmware bei %1 von %2 Geräten fehlgeschlagen</translation>
     </message>
     <message>
         <source>The others are verified.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die übrigen Geräte sind geprüft.</translation>
     </message>
     <message>
         <source>%1 of %2 devices could not be verified: they did not let the updater read their flash back.</source>
-        <translation type="unfinished"></translation>
+        <translation>Bei %1 von %2 Geräten war keine Prüfung möglich: Diese ließen den Updater ihren Flash-Speicher nicht zurücklesen.</translation>
     </message>
 </context>
 <context>
     <name>DetailsDialog</name>
     <message>
         <source>What the engine reported</source>
-        <translation type="unfinished">Meldungen der Update-Engine</translation>
+        <translation>Meldungen der Update-Engine</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished">Schließen</translation>
+        <translation>Schließen</translation>
     </message>
 </context>
 <context>
@@ -153,9 +153,9 @@ Ohne Optionen öffnet sich das Fenster des Updaters; zimflash(1) leistet dasselb
     </message>
     <message numerus="yes">
         <source>All %n devices at once</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>Alle Geräte gleichzeitig (%n)</numerusform>
+            <numerusform>Alle %n Geräte gleichzeitig</numerusform>
         </translation>
     </message>
 </context>
@@ -163,26 +163,26 @@ Ohne Optionen öffnet sich das Fenster des Updaters; zimflash(1) leistet dasselb
     <name>DeviceRows</name>
     <message>
         <source>%1: update progress %2 %</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: Update-Fortschritt %2&#xa0;%</translation>
     </message>
     <message>
         <source>Details</source>
-        <translation type="unfinished">Details</translation>
+        <translation>Details</translation>
     </message>
 </context>
 <context>
     <name>DeviceUpdate</name>
     <message>
         <source>Verified</source>
-        <translation type="unfinished"></translation>
+        <translation>Geprüft</translation>
     </message>
     <message>
         <source>Written, but it could not be read back to verify it.</source>
-        <translation type="unfinished"></translation>
+        <translation>Geschrieben, konnte aber zur Prüfung nicht zurückgelesen werden.</translation>
     </message>
     <message>
         <source>The firmware read back differs from the file at %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die zurückgelesene Firmware weicht an Adresse %1 von der Datei ab.</translation>
     </message>
 </context>
 <context>
@@ -205,14 +205,6 @@ Ohne Optionen öffnet sich das Fenster des Updaters; zimflash(1) leistet dasselb
     <message>
         <source>Details</source>
         <translation>Details</translation>
-    </message>
-    <message>
-        <source>What the engine reported</source>
-        <translation type="vanished">Meldungen der Update-Engine</translation>
-    </message>
-    <message>
-        <source>Close</source>
-        <translation type="vanished">Schließen</translation>
     </message>
 </context>
 <context>

@@ -104,34 +104,34 @@ Sin opciones, abre la ventana del actualizador; zimflash(1) hace lo mismo desde 
     </message>
     <message>
         <source>Click Try Again to update the failed ones once more: those that are verified are left as they are.</source>
-        <translation type="unfinished"></translation>
+        <translation>Haga clic en Reintentar para volver a actualizar los que fallaron: los verificados se quedan como están.</translation>
     </message>
     <message>
         <source>Verified: every device holds the image and the success flag.</source>
-        <translation type="unfinished"></translation>
+        <translation>Verificado: todos los dispositivos contienen la imagen y el indicador de éxito.</translation>
     </message>
     <message>
         <source>Firmware programming failed on %1 of %2 devices</source>
-        <translation type="unfinished"></translation>
+        <translation>La programación del firmware falló en %1 de %2 dispositivos</translation>
     </message>
     <message>
         <source>The others are verified.</source>
-        <translation type="unfinished"></translation>
+        <translation>Los demás dispositivos están verificados.</translation>
     </message>
     <message>
         <source>%1 of %2 devices could not be verified: they did not let the updater read their flash back.</source>
-        <translation type="unfinished"></translation>
+        <translation>No se pudieron verificar %1 de %2 dispositivos: no permitieron al actualizador volver a leer su memoria flash.</translation>
     </message>
 </context>
 <context>
     <name>DetailsDialog</name>
     <message>
         <source>What the engine reported</source>
-        <translation type="unfinished">Lo que informó el motor</translation>
+        <translation>Lo que informó el motor</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished">Cerrar</translation>
+        <translation>Cerrar</translation>
     </message>
 </context>
 <context>
@@ -153,9 +153,9 @@ Sin opciones, abre la ventana del actualizador; zimflash(1) hace lo mismo desde 
     </message>
     <message numerus="yes">
         <source>All %n devices at once</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>Todos los dispositivos a la vez (%n)</numerusform>
+            <numerusform>Los %n dispositivos a la vez</numerusform>
         </translation>
     </message>
 </context>
@@ -163,26 +163,26 @@ Sin opciones, abre la ventana del actualizador; zimflash(1) hace lo mismo desde 
     <name>DeviceRows</name>
     <message>
         <source>%1: update progress %2 %</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: progreso de la actualización %2&#xa0;%</translation>
     </message>
     <message>
         <source>Details</source>
-        <translation type="unfinished">Detalles</translation>
+        <translation>Detalles</translation>
     </message>
 </context>
 <context>
     <name>DeviceUpdate</name>
     <message>
         <source>Verified</source>
-        <translation type="unfinished"></translation>
+        <translation>Verificado</translation>
     </message>
     <message>
         <source>Written, but it could not be read back to verify it.</source>
-        <translation type="unfinished"></translation>
+        <translation>Escrito, pero no se pudo volver a leer para verificarlo.</translation>
     </message>
     <message>
         <source>The firmware read back differs from the file at %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>El firmware leído no coincide con el archivo en la dirección %1.</translation>
     </message>
 </context>
 <context>
@@ -205,14 +205,6 @@ Sin opciones, abre la ventana del actualizador; zimflash(1) hace lo mismo desde 
     <message>
         <source>Details</source>
         <translation>Detalles</translation>
-    </message>
-    <message>
-        <source>What the engine reported</source>
-        <translation type="vanished">Lo que informó el motor</translation>
-    </message>
-    <message>
-        <source>Close</source>
-        <translation type="vanished">Cerrar</translation>
     </message>
 </context>
 <context>

@@ -104,34 +104,34 @@ Sans option, ouvre la fenêtre de l’outil de mise à jour&#xa0;; zimflash(1) f
     </message>
     <message>
         <source>Click Try Again to update the failed ones once more: those that are verified are left as they are.</source>
-        <translation type="unfinished"></translation>
+        <translation>Cliquez sur Réessayer pour relancer la mise à jour des appareils en échec&#xa0;: les appareils vérifiés ne sont pas modifiés.</translation>
     </message>
     <message>
         <source>Verified: every device holds the image and the success flag.</source>
-        <translation type="unfinished"></translation>
+        <translation>Vérifié&#xa0;: chaque appareil contient l’image et l’indicateur de réussite.</translation>
     </message>
     <message>
         <source>Firmware programming failed on %1 of %2 devices</source>
-        <translation type="unfinished"></translation>
+        <translation>Échec de la programmation du micrologiciel sur %1 des %2 appareils</translation>
     </message>
     <message>
         <source>The others are verified.</source>
-        <translation type="unfinished"></translation>
+        <translation>Les autres appareils sont vérifiés.</translation>
     </message>
     <message>
         <source>%1 of %2 devices could not be verified: they did not let the updater read their flash back.</source>
-        <translation type="unfinished"></translation>
+        <translation>Vérification impossible pour %1 des %2 appareils&#xa0;: ils n’ont pas laissé l’outil de mise à jour relire leur mémoire flash.</translation>
     </message>
 </context>
 <context>
     <name>DetailsDialog</name>
     <message>
         <source>What the engine reported</source>
-        <translation type="unfinished">Ce que le moteur a signalé</translation>
+        <translation>Ce que le moteur a signalé</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished">Fermer</translation>
+        <translation>Fermer</translation>
     </message>
 </context>
 <context>
@@ -153,9 +153,9 @@ Sans option, ouvre la fenêtre de l’outil de mise à jour&#xa0;; zimflash(1) f
     </message>
     <message numerus="yes">
         <source>All %n devices at once</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>Tous les appareils à la fois (%n)</numerusform>
+            <numerusform>Les %n appareils à la fois</numerusform>
         </translation>
     </message>
 </context>
@@ -163,26 +163,26 @@ Sans option, ouvre la fenêtre de l’outil de mise à jour&#xa0;; zimflash(1) f
     <name>DeviceRows</name>
     <message>
         <source>%1: update progress %2 %</source>
-        <translation type="unfinished"></translation>
+        <translation>%1&#xa0;: progression de la mise à jour %2&#xa0;%</translation>
     </message>
     <message>
         <source>Details</source>
-        <translation type="unfinished">Détails</translation>
+        <translation>Détails</translation>
     </message>
 </context>
 <context>
     <name>DeviceUpdate</name>
     <message>
         <source>Verified</source>
-        <translation type="unfinished"></translation>
+        <translation>Vérifié</translation>
     </message>
     <message>
         <source>Written, but it could not be read back to verify it.</source>
-        <translation type="unfinished"></translation>
+        <translation>Écrit, mais il n’a pas pu être relu pour vérification.</translation>
     </message>
     <message>
         <source>The firmware read back differs from the file at %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le micrologiciel relu diffère du fichier à l’adresse %1.</translation>
     </message>
 </context>
 <context>
@@ -205,14 +205,6 @@ Sans option, ouvre la fenêtre de l’outil de mise à jour&#xa0;; zimflash(1) f
     <message>
         <source>Details</source>
         <translation>Détails</translation>
-    </message>
-    <message>
-        <source>What the engine reported</source>
-        <translation type="vanished">Ce que le moteur a signalé</translation>
-    </message>
-    <message>
-        <source>Close</source>
-        <translation type="vanished">Fermer</translation>
     </message>
 </context>
 <context>

@@ -104,34 +104,34 @@ Senza opzioni apre la finestra del programma di aggiornamento; zimflash(1) fa lo
     </message>
     <message>
         <source>Click Try Again to update the failed ones once more: those that are verified are left as they are.</source>
-        <translation type="unfinished"></translation>
+        <translation>Fai clic su Riprova per aggiornare di nuovo i dispositivi non riusciti: quelli verificati restano come sono.</translation>
     </message>
     <message>
         <source>Verified: every device holds the image and the success flag.</source>
-        <translation type="unfinished"></translation>
+        <translation>Verificato: ogni dispositivo contiene l&apos;immagine e il flag di riuscita.</translation>
     </message>
     <message>
         <source>Firmware programming failed on %1 of %2 devices</source>
-        <translation type="unfinished"></translation>
+        <translation>Programmazione del firmware non riuscita su %1 di %2 dispositivi</translation>
     </message>
     <message>
         <source>The others are verified.</source>
-        <translation type="unfinished"></translation>
+        <translation>Gli altri dispositivi sono verificati.</translation>
     </message>
     <message>
         <source>%1 of %2 devices could not be verified: they did not let the updater read their flash back.</source>
-        <translation type="unfinished"></translation>
+        <translation>Impossibile verificare %1 di %2 dispositivi: non hanno permesso al programma di aggiornamento di rileggerne la memoria flash.</translation>
     </message>
 </context>
 <context>
     <name>DetailsDialog</name>
     <message>
         <source>What the engine reported</source>
-        <translation type="unfinished">Cosa ha riportato il motore DFU</translation>
+        <translation>Cosa ha riportato il motore DFU</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished">Chiudi</translation>
+        <translation>Chiudi</translation>
     </message>
 </context>
 <context>
@@ -153,9 +153,9 @@ Senza opzioni apre la finestra del programma di aggiornamento; zimflash(1) fa lo
     </message>
     <message numerus="yes">
         <source>All %n devices at once</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>Tutti i dispositivi insieme (%n)</numerusform>
+            <numerusform>Tutti i %n dispositivi insieme</numerusform>
         </translation>
     </message>
 </context>
@@ -163,26 +163,26 @@ Senza opzioni apre la finestra del programma di aggiornamento; zimflash(1) fa lo
     <name>DeviceRows</name>
     <message>
         <source>%1: update progress %2 %</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: avanzamento dell&apos;aggiornamento %2%</translation>
     </message>
     <message>
         <source>Details</source>
-        <translation type="unfinished">Dettagli</translation>
+        <translation>Dettagli</translation>
     </message>
 </context>
 <context>
     <name>DeviceUpdate</name>
     <message>
         <source>Verified</source>
-        <translation type="unfinished"></translation>
+        <translation>Verificato</translation>
     </message>
     <message>
         <source>Written, but it could not be read back to verify it.</source>
-        <translation type="unfinished"></translation>
+        <translation>Scritto, ma non è stato possibile rileggerlo per verificarlo.</translation>
     </message>
     <message>
         <source>The firmware read back differs from the file at %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Il firmware riletto è diverso dal file all&apos;indirizzo %1.</translation>
     </message>
 </context>
 <context>
@@ -205,14 +205,6 @@ Senza opzioni apre la finestra del programma di aggiornamento; zimflash(1) fa lo
     <message>
         <source>Details</source>
         <translation>Dettagli</translation>
-    </message>
-    <message>
-        <source>What the engine reported</source>
-        <translation type="vanished">Cosa ha riportato il motore DFU</translation>
-    </message>
-    <message>
-        <source>Close</source>
-        <translation type="vanished">Chiudi</translation>
     </message>
 </context>
 <context>

@@ -103,34 +103,34 @@ Without options it opens the updater&apos;s window; zimflash(1) does the same fr
     </message>
     <message>
         <source>Click Try Again to update the failed ones once more: those that are verified are left as they are.</source>
-        <translation type="unfinished"></translation>
+        <translation>「再試行」をクリックすると、失敗したデバイスをもう一度アップデートします。検証済みのデバイスはそのままです。</translation>
     </message>
     <message>
         <source>Verified: every device holds the image and the success flag.</source>
-        <translation type="unfinished"></translation>
+        <translation>検証済み：すべてのデバイスにイメージと成功フラグが書き込まれています。</translation>
     </message>
     <message>
         <source>Firmware programming failed on %1 of %2 devices</source>
-        <translation type="unfinished"></translation>
+        <translation>ファームウェアの書き込みに失敗しました（%2台中%1台）</translation>
     </message>
     <message>
         <source>The others are verified.</source>
-        <translation type="unfinished"></translation>
+        <translation>残りのデバイスは検証済みです。</translation>
     </message>
     <message>
         <source>%1 of %2 devices could not be verified: they did not let the updater read their flash back.</source>
-        <translation type="unfinished"></translation>
+        <translation>%2台中%1台のデバイスを検証できませんでした。これらのデバイスがフラッシュメモリの読み出しを許可しませんでした。</translation>
     </message>
 </context>
 <context>
     <name>DetailsDialog</name>
     <message>
         <source>What the engine reported</source>
-        <translation type="unfinished">エンジンからの報告</translation>
+        <translation>エンジンからの報告</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished">閉じる</translation>
+        <translation>閉じる</translation>
     </message>
 </context>
 <context>
@@ -152,8 +152,8 @@ Without options it opens the updater&apos;s window; zimflash(1) does the same fr
     </message>
     <message numerus="yes">
         <source>All %n devices at once</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>全%n台を同時に</numerusform>
         </translation>
     </message>
 </context>
@@ -161,26 +161,26 @@ Without options it opens the updater&apos;s window; zimflash(1) does the same fr
     <name>DeviceRows</name>
     <message>
         <source>%1: update progress %2 %</source>
-        <translation type="unfinished"></translation>
+        <translation>%1：アップデートの進行状況%2%</translation>
     </message>
     <message>
         <source>Details</source>
-        <translation type="unfinished">詳細</translation>
+        <translation>詳細</translation>
     </message>
 </context>
 <context>
     <name>DeviceUpdate</name>
     <message>
         <source>Verified</source>
-        <translation type="unfinished"></translation>
+        <translation>検証済み</translation>
     </message>
     <message>
         <source>Written, but it could not be read back to verify it.</source>
-        <translation type="unfinished"></translation>
+        <translation>書き込みましたが、検証のための読み出しができませんでした。</translation>
     </message>
     <message>
         <source>The firmware read back differs from the file at %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>読み出したファームウェアがアドレス%1でファイルと一致しません。</translation>
     </message>
 </context>
 <context>
@@ -203,14 +203,6 @@ Without options it opens the updater&apos;s window; zimflash(1) does the same fr
     <message>
         <source>Details</source>
         <translation>詳細</translation>
-    </message>
-    <message>
-        <source>What the engine reported</source>
-        <translation type="vanished">エンジンからの報告</translation>
-    </message>
-    <message>
-        <source>Close</source>
-        <translation type="vanished">閉じる</translation>
     </message>
 </context>
 <context>

@@ -104,34 +104,34 @@ Sem opções, abre a janela do atualizador; zimflash(1) faz o mesmo pela linha d
     </message>
     <message>
         <source>Click Try Again to update the failed ones once more: those that are verified are left as they are.</source>
-        <translation type="unfinished"></translation>
+        <translation>Clique em “Tentar novamente” para atualizar de novo os que falharam: os verificados ficam como estão.</translation>
     </message>
     <message>
         <source>Verified: every device holds the image and the success flag.</source>
-        <translation type="unfinished"></translation>
+        <translation>Verificado: todos os dispositivos contêm a imagem e o marcador de sucesso.</translation>
     </message>
     <message>
         <source>Firmware programming failed on %1 of %2 devices</source>
-        <translation type="unfinished"></translation>
+        <translation>Falha ao gravar o firmware em %1 de %2 dispositivos</translation>
     </message>
     <message>
         <source>The others are verified.</source>
-        <translation type="unfinished"></translation>
+        <translation>Os outros dispositivos estão verificados.</translation>
     </message>
     <message>
         <source>%1 of %2 devices could not be verified: they did not let the updater read their flash back.</source>
-        <translation type="unfinished"></translation>
+        <translation>Não foi possível verificar %1 de %2 dispositivos: eles não permitiram que o atualizador relesse a memória flash.</translation>
     </message>
 </context>
 <context>
     <name>DetailsDialog</name>
     <message>
         <source>What the engine reported</source>
-        <translation type="unfinished">O que o mecanismo informou</translation>
+        <translation>O que o mecanismo informou</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished">Fechar</translation>
+        <translation>Fechar</translation>
     </message>
 </context>
 <context>
@@ -153,9 +153,9 @@ Sem opções, abre a janela do atualizador; zimflash(1) faz o mesmo pela linha d
     </message>
     <message numerus="yes">
         <source>All %n devices at once</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>Todos os dispositivos de uma vez (%n)</numerusform>
+            <numerusform>Todos os %n dispositivos de uma vez</numerusform>
         </translation>
     </message>
 </context>
@@ -163,26 +163,26 @@ Sem opções, abre a janela do atualizador; zimflash(1) faz o mesmo pela linha d
     <name>DeviceRows</name>
     <message>
         <source>%1: update progress %2 %</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: progresso da atualização %2%</translation>
     </message>
     <message>
         <source>Details</source>
-        <translation type="unfinished">Detalhes</translation>
+        <translation>Detalhes</translation>
     </message>
 </context>
 <context>
     <name>DeviceUpdate</name>
     <message>
         <source>Verified</source>
-        <translation type="unfinished"></translation>
+        <translation>Verificado</translation>
     </message>
     <message>
         <source>Written, but it could not be read back to verify it.</source>
-        <translation type="unfinished"></translation>
+        <translation>Gravado, mas não foi possível relê-lo para verificação.</translation>
     </message>
     <message>
         <source>The firmware read back differs from the file at %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>O firmware relido é diferente do arquivo no endereço %1.</translation>
     </message>
 </context>
 <context>
@@ -205,14 +205,6 @@ Sem opções, abre a janela do atualizador; zimflash(1) faz o mesmo pela linha d
     <message>
         <source>Details</source>
         <translation>Detalhes</translation>
-    </message>
-    <message>
-        <source>What the engine reported</source>
-        <translation type="vanished">O que o mecanismo informou</translation>
-    </message>
-    <message>
-        <source>Close</source>
-        <translation type="vanished">Fechar</translation>
     </message>
 </context>
 <context>

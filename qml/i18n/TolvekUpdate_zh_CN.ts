@@ -103,34 +103,34 @@ Without options it opens the updater&apos;s window; zimflash(1) does the same fr
     </message>
     <message>
         <source>Click Try Again to update the failed ones once more: those that are verified are left as they are.</source>
-        <translation type="unfinished"></translation>
+        <translation>请点击“重试”，再次更新失败的设备；已校验通过的设备将保持不变。</translation>
     </message>
     <message>
         <source>Verified: every device holds the image and the success flag.</source>
-        <translation type="unfinished"></translation>
+        <translation>校验通过：每台设备中都已有该镜像和成功标志。</translation>
     </message>
     <message>
         <source>Firmware programming failed on %1 of %2 devices</source>
-        <translation type="unfinished"></translation>
+        <translation>%2 台设备中有 %1 台固件烧录失败</translation>
     </message>
     <message>
         <source>The others are verified.</source>
-        <translation type="unfinished"></translation>
+        <translation>其余设备均已校验通过。</translation>
     </message>
     <message>
         <source>%1 of %2 devices could not be verified: they did not let the updater read their flash back.</source>
-        <translation type="unfinished"></translation>
+        <translation>%2 台设备中有 %1 台无法校验：这些设备不允许更新程序回读其闪存。</translation>
     </message>
 </context>
 <context>
     <name>DetailsDialog</name>
     <message>
         <source>What the engine reported</source>
-        <translation type="unfinished">引擎报告的内容</translation>
+        <translation>引擎报告的内容</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished">关闭</translation>
+        <translation>关闭</translation>
     </message>
 </context>
 <context>
@@ -152,8 +152,8 @@ Without options it opens the updater&apos;s window; zimflash(1) does the same fr
     </message>
     <message numerus="yes">
         <source>All %n devices at once</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>同时更新全部 %n 台设备</numerusform>
         </translation>
     </message>
 </context>
@@ -161,26 +161,26 @@ Without options it opens the updater&apos;s window; zimflash(1) does the same fr
     <name>DeviceRows</name>
     <message>
         <source>%1: update progress %2 %</source>
-        <translation type="unfinished"></translation>
+        <translation>%1：更新进度 %2%</translation>
     </message>
     <message>
         <source>Details</source>
-        <translation type="unfinished">详细信息</translation>
+        <translation>详细信息</translation>
     </message>
 </context>
 <context>
     <name>DeviceUpdate</name>
     <message>
         <source>Verified</source>
-        <translation type="unfinished"></translation>
+        <translation>校验通过</translation>
     </message>
     <message>
         <source>Written, but it could not be read back to verify it.</source>
-        <translation type="unfinished"></translation>
+        <translation>已写入，但无法回读以进行校验。</translation>
     </message>
     <message>
         <source>The firmware read back differs from the file at %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>回读的固件与文件在地址 %1 处不一致。</translation>
     </message>
 </context>
 <context>
@@ -203,14 +203,6 @@ Without options it opens the updater&apos;s window; zimflash(1) does the same fr
     <message>
         <source>Details</source>
         <translation>详细信息</translation>
-    </message>
-    <message>
-        <source>What the engine reported</source>
-        <translation type="vanished">引擎报告的内容</translation>
-    </message>
-    <message>
-        <source>Close</source>
-        <translation type="vanished">关闭</translation>
     </message>
 </context>
 <context>

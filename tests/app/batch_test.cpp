@@ -198,7 +198,10 @@ TEST_F(Batch, ADeviceThatLeavesAndOneThatStoresABlockWrongFailAloneAndAreNamed) 
     EXPECT_EQ(linesWith(output, "TS0002           1-2      failed: The device left the USB bus"),
               1u)
         << output;
-    EXPECT_EQ(linesWith(output, "TS0003           1-3      failed: The firmware read back differs from the file"), 1u)
+    EXPECT_EQ(
+        linesWith(output,
+                  "TS0003           1-3      failed: The firmware read back differs from the file"),
+        1u)
         << output;
 }
 

@@ -192,6 +192,9 @@ class Languages : public window_fixture {
             addShownTexts(child, texts);
     }
 
+    void expectSeveralDevicesLaidOut(const QString& language);
+    int severalPort = 20;
+
     // Checks the layout at the size the window opens with and at its minimum size, and keeps a
     // picture of both.
     void expectLaidOut(const QString& language, const char* state) {
@@ -211,6 +214,35 @@ class Languages : public window_fixture {
         showNextFrame();
     }
 };
+
+// Three more devices, all at once, the last of which fails: a row each, with its result.
+void Languages::expectSeveralDevicesLaidOut(const QString& language) {
+    std::vector<sim::dfuse_device*> devices;
+    for (int i = 1; i <= 3; ++i) {
+        sim::dfuse_config config = fast_tolvekstation();
+        config.serial_number = "TS000" + std::to_string(i);
+        if (i == 3)
+            config.failing_data_block = 20;
+        // A port the bus has not had: it keeps those of devices unplugged.
+        devices.push_back(
+            &bus.plug<sim::dfuse_device>("1-" + std::to_string(++severalPort), config));
+    }
+    updater.checkForDevice();
+    chooseFile(stored(firmware_image(IMAGE_SIZE), "firmware.bin"));
+    QQuickItem* picker = item("devicePicker");
+    const int all = picker->property("count").toInt() - 1;
+    QMetaObject::invokeMethod(picker, "activated", Q_ARG(int, all));
+    expectLaidOut(language, "several-devices-chosen");
+    runUpdate();
+    EXPECT_EQ(updater.windowState(), DFUUpdater::Failed);
+    expectLaidOut(language, "several-devices-failed");
+    runUpdate(); // Try Again: the failed device only
+    EXPECT_EQ(updater.windowState(), DFUUpdater::Complete);
+    expectLaidOut(language, "several-devices-complete");
+    click("updateButton"); // Reset
+    for (sim::dfuse_device* device : devices)
+        bus.unplug(*device);
+}
 
 // What a screen reader is told of the first screen, in the user's language: the English source
 // texts only for English.
@@ -268,6 +300,8 @@ TEST_F(Languages, EveryStateFitsTheWindowInTheLongestAndTheWidestLanguages) {
         click("detailsButton");
         screenshot(QStringLiteral("%1-failed-details").arg(name));
         click("closeDetailsButton");
+
+        expectSeveralDevicesLaidOut(name);
     }
 }
 
