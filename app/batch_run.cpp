@@ -10,6 +10,7 @@
 #include "engine/entry.h"
 #include "product/tolvekstation.h"
 
+#include <QCollator>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QTime>
@@ -102,6 +103,16 @@ QString outcomeText(const BatchDeviceRecord& device) {
         .arg(resultName(device.result), words, causeName(device.cause.cause));
 }
 
+// In the order of the ports ("1-2" before "1-10"), whatever order the devices came in.
+void sortByPort(std::vector<BatchDeviceRecord>& devices) {
+    QCollator numeric;
+    numeric.setNumericMode(true);
+    std::stable_sort(devices.begin(), devices.end(),
+                     [&](const BatchDeviceRecord& a, const BatchDeviceRecord& b) {
+                         return numeric.compare(a.path, b.path) < 0;
+                     });
+}
+
 // The run's text: whole lines only, from any thread.
 class Console {
   public:
@@ -187,6 +198,7 @@ class BatchRun {
         m_record.interrupted = interruptRequested;
         for (const DeviceRun& device : m_runs)
             m_record.devices.push_back(device.record);
+        sortByPort(m_record.devices);
         printSummary();
         return finalStatus(writeReportIfAsked());
     }

@@ -297,8 +297,12 @@ TEST_F(Batch, WatchUpdatesEachPlugInOnceUntilInterrupted) {
 
 TEST_F(Batch, CtrlCDuringAnUpdateLetsItFinishAndTheReportSaysSo) {
     sim::dfuse_device& device = bus.plug<sim::dfuse_device>("1-1", station("TS0001"));
-    // At the engine's first wait for the device, on its thread.
-    clock.after_sleeps(1, [] { std::raise(SIGINT); });
+    // At the engine's first wait for the device, on its thread, which goes on only once the run
+    // has said that it waits for the update.
+    clock.after_sleeps(1, [this] {
+        std::raise(SIGINT);
+        EXPECT_TRUE(awaitOutput("Interrupted: waiting for the 1 running updates to end"));
+    });
 
     EXPECT_EQ(run(options(imagePath)), BATCH_ALL_VERIFIED) << output;
 
