@@ -46,8 +46,8 @@ bool UpdaterInfo::allDevicesChosen() const {
     return m_devices.allChosen();
 }
 
-void UpdaterInfo::chooseAllDevices() {
-    if (m_devices.chooseAll(true))
+void UpdaterInfo::chooseAllDevices(bool all) {
+    if (m_devices.chooseAll(all))
         Q_EMIT devicesChanged();
 }
 

@@ -48,9 +48,10 @@ class UpdaterInfo : public QObject {
     QStringList deviceLabels() const;
     int chosenDevice() const;
     Q_INVOKABLE void chooseDevice(int index);
-    // Every TolvekStation connected, each updated on its own, where there are several.
+    // Every TolvekStation connected, each updated on its own, where there are several; or the
+    // picked one only.
     bool allDevicesChosen() const;
-    Q_INVOKABLE void chooseAllDevices();
+    Q_INVOKABLE void chooseAllDevices(bool all);
     const std::vector<listed_device>& devices() const { return m_devices.devices(); }
     void takeDevices(const std::vector<listed_device>& devices);
     // The engine options that name the picked device; empty unless there are several.

@@ -28,4 +28,15 @@ Column {
         availableWidth: parent.width
         visible: dfuUpdater.info.deviceCount > 1 && block.pickerOffered
     }
+
+    // Beside the one device to update: every device at once, each in a row of its own.
+    TickBox {
+        objectName: "allDevicesBox"
+        anchors.horizontalCenter: parent.horizontalCenter
+        visible: dfuUpdater.info.deviceCount > 1 && block.pickerOffered
+        text: qsTr("Update all %n devices at once", "", dfuUpdater.info.deviceCount)
+        checked: dfuUpdater.info.allDevicesChosen
+        // Also from a screen reader's toggle action, which does not send toggled().
+        onCheckedChanged: dfuUpdater.info.chooseAllDevices(checked)
+    }
 }

@@ -105,17 +105,13 @@ Grid {
                 color: highlighted ? Colours.button : Colours.panel
             }
         }
-        // Each device, then all of them at once.
-        model: dfuUpdater.info.deviceLabels.concat(
-                   [qsTr("All %n devices at once", "", dfuUpdater.info.deviceCount)])
-        currentIndex: dfuUpdater.info.allDevicesChosen ? dfuUpdater.info.deviceCount
-                                                       : dfuUpdater.info.chosenDevice
+        model: dfuUpdater.info.deviceLabels
+        currentIndex: dfuUpdater.info.chosenDevice
+        // One device, or all of them: the box beside the list decides.
+        enabled: !dfuUpdater.info.allDevicesChosen
         onActivated: {
-            if (index === dfuUpdater.info.deviceCount)
-                dfuUpdater.info.chooseAllDevices()
-            else
-                dfuUpdater.info.chooseDevice(index)
-            console.log("Device picked: " + model[index])
+            dfuUpdater.info.chooseDevice(index)
+            console.log("Device picked: " + dfuUpdater.info.deviceLabels[index])
         }
     }
 }

@@ -37,7 +37,7 @@ Column {
               + "\n" + panel.reasons
     }
 
-    CheckBox {
+    TickBox {
         id: confirmBox
         objectName: "confirmWarning"
         visible: panel.verdict === "doubtful"
@@ -45,46 +45,7 @@ Column {
         onCheckedChanged: panel.confirmToggled(checked)
         anchors.horizontalCenter: parent.horizontalCenter
         text: qsTr("Write it anyway")
-        // Like the erase switch: reached with Tab and changed with Space, so that a click leaves
-        // Return on the main button.
-        focusPolicy: Qt.TabFocus
-        Accessible.name: text
         // Why the file is in doubt, read out with the box that the keyboard is taken to.
         Accessible.description: panel.reasons
-        Accessible.ignored: !visible
-        Keys.onReturnPressed: toggle()
-        Keys.onEnterPressed: toggle()
-        background: Item {
-            FocusFrame {
-                control: confirmBox
-            }
-        }
-        // Brighter under the pointer and darker while pressed, as the window's links.
-        indicator: Rectangle {
-            implicitWidth: 20
-            implicitHeight: 20
-            x: confirmBox.leftPadding
-            y: (confirmBox.height - height) / 2
-            radius: 3
-            color: confirmBox.down ? Colours.boxPressed : "transparent"
-            border.width: 2
-            border.color: confirmBox.hovered ? Colours.hovered : Colours.hint
-
-            Text {
-                anchors.centerIn: parent
-                text: "\u2713"
-                visible: confirmBox.checked
-                color: Colours.text
-                font.pixelSize: 16
-                font.bold: true
-            }
-        }
-        contentItem: Text {
-            text: confirmBox.text
-            color: Colours.text
-            font.pixelSize: 14
-            leftPadding: confirmBox.indicator.width + confirmBox.spacing
-            verticalAlignment: Text.AlignVCenter
-        }
     }
 }

@@ -140,6 +140,13 @@ Ohne Optionen öffnet sich das Fenster des Updaters; zimflash(1) leistet dasselb
         <source>How to get access to the device</source>
         <translation>So erhalten Sie Zugriff auf das Gerät</translation>
     </message>
+    <message numerus="yes">
+        <source>Update all %n devices at once</source>
+        <translation>
+            <numerusform>Alle Geräte gleichzeitig aktualisieren (%n)</numerusform>
+            <numerusform>Alle %n Geräte gleichzeitig aktualisieren</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>DevicePicker</name>
@@ -150,13 +157,6 @@ Ohne Optionen öffnet sich das Fenster des Updaters; zimflash(1) leistet dasselb
     <message>
         <source>Device to update</source>
         <translation>Zu aktualisierendes Gerät</translation>
-    </message>
-    <message numerus="yes">
-        <source>All %n devices at once</source>
-        <translation>
-            <numerusform>Alle Geräte gleichzeitig (%n)</numerusform>
-            <numerusform>Alle %n Geräte gleichzeitig</numerusform>
-        </translation>
     </message>
 </context>
 <context>

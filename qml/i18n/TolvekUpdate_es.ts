@@ -140,6 +140,13 @@ Sin opciones, abre la ventana del actualizador; zimflash(1) hace lo mismo desde 
         <source>How to get access to the device</source>
         <translation>Cómo obtener acceso al dispositivo</translation>
     </message>
+    <message numerus="yes">
+        <source>Update all %n devices at once</source>
+        <translation>
+            <numerusform>Actualizar todos los dispositivos a la vez (%n)</numerusform>
+            <numerusform>Actualizar los %n dispositivos a la vez</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>DevicePicker</name>
@@ -150,13 +157,6 @@ Sin opciones, abre la ventana del actualizador; zimflash(1) hace lo mismo desde 
     <message>
         <source>Device to update</source>
         <translation>Dispositivo que actualizar</translation>
-    </message>
-    <message numerus="yes">
-        <source>All %n devices at once</source>
-        <translation>
-            <numerusform>Todos los dispositivos a la vez (%n)</numerusform>
-            <numerusform>Los %n dispositivos a la vez</numerusform>
-        </translation>
     </message>
 </context>
 <context>

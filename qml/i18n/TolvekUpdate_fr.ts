@@ -140,6 +140,13 @@ Sans option, ouvre la fenêtre de l’outil de mise à jour&#xa0;; zimflash(1) f
         <source>How to get access to the device</source>
         <translation>Comment accéder à l’appareil</translation>
     </message>
+    <message numerus="yes">
+        <source>Update all %n devices at once</source>
+        <translation>
+            <numerusform>Mettre à jour tous les appareils en même temps (%n)</numerusform>
+            <numerusform>Mettre à jour les %n appareils en même temps</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>DevicePicker</name>
@@ -150,13 +157,6 @@ Sans option, ouvre la fenêtre de l’outil de mise à jour&#xa0;; zimflash(1) f
     <message>
         <source>Device to update</source>
         <translation>Appareil à mettre à jour</translation>
-    </message>
-    <message numerus="yes">
-        <source>All %n devices at once</source>
-        <translation>
-            <numerusform>Tous les appareils à la fois (%n)</numerusform>
-            <numerusform>Les %n appareils à la fois</numerusform>
-        </translation>
     </message>
 </context>
 <context>

@@ -140,6 +140,13 @@ Senza opzioni apre la finestra del programma di aggiornamento; zimflash(1) fa lo
         <source>How to get access to the device</source>
         <translation>Come ottenere l&apos;accesso al dispositivo</translation>
     </message>
+    <message numerus="yes">
+        <source>Update all %n devices at once</source>
+        <translation>
+            <numerusform>Aggiorna tutti i dispositivi insieme (%n)</numerusform>
+            <numerusform>Aggiorna tutti i %n dispositivi insieme</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>DevicePicker</name>
@@ -150,13 +157,6 @@ Senza opzioni apre la finestra del programma di aggiornamento; zimflash(1) fa lo
     <message>
         <source>Device to update</source>
         <translation>Dispositivo da aggiornare</translation>
-    </message>
-    <message numerus="yes">
-        <source>All %n devices at once</source>
-        <translation>
-            <numerusform>Tutti i dispositivi insieme (%n)</numerusform>
-            <numerusform>Tutti i %n dispositivi insieme</numerusform>
-        </translation>
     </message>
 </context>
 <context>

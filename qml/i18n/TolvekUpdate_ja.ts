@@ -139,6 +139,12 @@ Without options it opens the updater&apos;s window; zimflash(1) does the same fr
         <source>How to get access to the device</source>
         <translation>デバイスにアクセスする方法</translation>
     </message>
+    <message numerus="yes">
+        <source>Update all %n devices at once</source>
+        <translation>
+            <numerusform>%n台すべてを同時にアップデート</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>DevicePicker</name>
@@ -149,12 +155,6 @@ Without options it opens the updater&apos;s window; zimflash(1) does the same fr
     <message>
         <source>Device to update</source>
         <translation>アップデートするデバイス</translation>
-    </message>
-    <message numerus="yes">
-        <source>All %n devices at once</source>
-        <translation>
-            <numerusform>全%n台を同時に</numerusform>
-        </translation>
     </message>
 </context>
 <context>

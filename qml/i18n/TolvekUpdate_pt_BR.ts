@@ -140,6 +140,13 @@ Sem opções, abre a janela do atualizador; zimflash(1) faz o mesmo pela linha d
         <source>How to get access to the device</source>
         <translation>Como obter acesso ao dispositivo</translation>
     </message>
+    <message numerus="yes">
+        <source>Update all %n devices at once</source>
+        <translation>
+            <numerusform>Atualizar todos os dispositivos de uma vez (%n)</numerusform>
+            <numerusform>Atualizar os %n dispositivos de uma vez</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>DevicePicker</name>
@@ -150,13 +157,6 @@ Sem opções, abre a janela do atualizador; zimflash(1) faz o mesmo pela linha d
     <message>
         <source>Device to update</source>
         <translation>Dispositivo a atualizar</translation>
-    </message>
-    <message numerus="yes">
-        <source>All %n devices at once</source>
-        <translation>
-            <numerusform>Todos os dispositivos de uma vez (%n)</numerusform>
-            <numerusform>Todos os %n dispositivos de uma vez</numerusform>
-        </translation>
     </message>
 </context>
 <context>

@@ -139,6 +139,12 @@ Without options it opens the updater&apos;s window; zimflash(1) does the same fr
         <source>How to get access to the device</source>
         <translation>如何获得设备的访问权限</translation>
     </message>
+    <message numerus="yes">
+        <source>Update all %n devices at once</source>
+        <translation>
+            <numerusform>同时更新全部 %n 台设备</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>DevicePicker</name>
@@ -149,12 +155,6 @@ Without options it opens the updater&apos;s window; zimflash(1) does the same fr
     <message>
         <source>Device to update</source>
         <translation>要更新的设备</translation>
-    </message>
-    <message numerus="yes">
-        <source>All %n devices at once</source>
-        <translation>
-            <numerusform>同时更新全部 %n 台设备</numerusform>
-        </translation>
     </message>
 </context>
 <context>

@@ -254,8 +254,7 @@ TEST_F(Checks, WithTwoDevicesOnlyThePickedOneIsWritten) {
               QStringLiteral("DFU Device: 2 TolvekStation PRO devices detected"));
     ASSERT_TRUE(visible("devicePicker"));
     QQuickItem* picker = item("devicePicker");
-    // The two devices, then both at once.
-    EXPECT_EQ(picker->property("count").toInt(), 3);
+    EXPECT_EQ(picker->property("count").toInt(), 2);
     EXPECT_EQ(picker->property("displayText").toString(), QStringLiteral("Serial number TS0001"));
 
     picker->setProperty("currentIndex", 1);

@@ -405,7 +405,8 @@ TEST_F(Desktop, TabReachesEveryControlTopToBottomWithItsFocusShown) {
 
 // What the checks add joins the Tab order where it is shown, under the main button: a doubtful
 // file's confirmation, which takes the keyboard as the dialog closes, so that Return or Space gives
-// it and Return then starts, and the device picker with two devices, whose list Return opens.
+// it and Return then starts, and the device picker with two devices, whose list Return opens, and
+// the box beside it for all of them.
 TEST_F(Desktop, TheDevicePickerAndTheConfirmationJoinTheTabOrder) {
     sim::dfuse_config second = fast_tolvekstation();
     second.serial_number = "TS0002";
@@ -422,8 +423,9 @@ TEST_F(Desktop, TheDevicePickerAndTheConfirmationJoinTheTabOrder) {
                         POLL_TIMEOUT_MS));
     EXPECT_TRUE(waitForFocus("updateButton")) << focusedName().toStdString();
 
-    expectTabOrder(
-        {"changeFileButton", "confirmWarning", "devicePicker", "eraseSwitch", "updateButton"});
+    expectTabOrder({"changeFileButton", "confirmWarning", "devicePicker", "allDevicesBox",
+                    "eraseSwitch", "updateButton"});
+    key("shift+Tab");
     key("shift+Tab");
     key("shift+Tab");
     EXPECT_TRUE(waitForFocus("devicePicker")) << focusedName().toStdString();
@@ -465,9 +467,9 @@ TEST_F(Desktop, TheFailuresDetailsOpenWithReturnAndCloseWithEscape) {
     expectHoverLook("detailsButton", "contentItem.color", "#cccccc", "#ffffff");
 }
 
-// Three devices with the keyboard alone: the picker's last entry takes all of them, Return starts
-// them, each row shows its result, a failed row's Details open with Return and close with Escape,
-// and Try Again updates the failed device.
+// Three devices with the keyboard alone: Return on the box beside the picker takes all of them,
+// Return starts them, each row shows its result, a failed row's Details open with Return and close
+// with Escape, and Try Again updates the failed device.
 TEST_F(Desktop, SeveralDevicesAtOnceWithTheKeyboard) {
     std::vector<sim::dfuse_device*> devices;
     for (int i = 1; i <= 3; ++i) {
@@ -482,17 +484,10 @@ TEST_F(Desktop, SeveralDevicesAtOnceWithTheKeyboard) {
     EXPECT_TRUE(waitForFocus("updateButton"));
     key("shift+Tab");
     key("shift+Tab");
-    ASSERT_TRUE(waitForFocus("devicePicker")) << focusedName().toStdString();
-    QObject* const list = item("devicePicker")->property("popup").value<QObject*>();
-    keyAndRelease("Return");
-    ASSERT_TRUE(waitFor([list] { return list->property("visible").toBool(); }, POLL_TIMEOUT_MS));
-    for (int i = 0; i < 3; ++i)
-        key("Down");
-    screenPicture("several-devices-picker");
-    keyAndRelease("Return");
-    ASSERT_TRUE(waitFor([list] { return !list->property("visible").toBool(); }, POLL_TIMEOUT_MS));
-    EXPECT_TRUE(updater.info()->allDevicesChosen());
-
+    ASSERT_TRUE(waitForFocus("allDevicesBox")) << focusedName().toStdString();
+    key("Return");
+    EXPECT_TRUE(waitFor([this] { return updater.info()->allDevicesChosen(); }, POLL_TIMEOUT_MS));
+    screenPicture("several-devices-chosen");
     key("Tab");
     key("Tab");
     ASSERT_TRUE(waitForFocus("updateButton")) << focusedName().toStdString();

@@ -175,9 +175,10 @@ class Languages : public window_fixture {
         const qreal width = text->property("contentWidth").toReal();
         const qreal height = std::min(text->property("contentHeight").toReal(), text->height());
         const int alignment = text->property("horizontalAlignment").toInt();
+        // A left-aligned text starts after its padding (a check box's text, after its box).
         const qreal left = alignment == Qt::AlignHCenter ? (text->width() - width) / 2
                            : alignment == Qt::AlignRight ? text->width() - width
-                                                         : 0;
+                                                         : text->property("leftPadding").toReal();
         return text->mapRectToScene(QRectF(left, 0, width, height));
     }
 
@@ -229,9 +230,7 @@ void Languages::expectSeveralDevicesLaidOut(const QString& language) {
     }
     updater.checkForDevice();
     chooseFile(stored(firmware_image(IMAGE_SIZE), "firmware.bin"));
-    QQuickItem* picker = item("devicePicker");
-    const int all = picker->property("count").toInt() - 1;
-    QMetaObject::invokeMethod(picker, "activated", Q_ARG(int, all));
+    click("allDevicesBox");
     expectLaidOut(language, "several-devices-chosen");
     runUpdate();
     EXPECT_EQ(updater.windowState(), DFUUpdater::Failed);

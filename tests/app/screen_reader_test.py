@@ -167,7 +167,7 @@ class ScreenReaderTest(unittest.TestCase):
         self.home = tempfile.TemporaryDirectory()
         self.addCleanup(self.home.cleanup)
 
-    def start_demo(self, firmware, *options):
+    def start_demo(self, firmware, *options, status="DFU Device: Detected"):
         # The update log and whatever else the program keeps go to a home of its own; the names
         # looked for are the window's English ones, whatever the language of the session.
         environment = dict(os.environ, LANGUAGE="en")
@@ -182,9 +182,8 @@ class ScreenReaderTest(unittest.TestCase):
         self.app = self.ear.wait_for("application on the accessibility bus", self.application,
                                      WINDOW_DEADLINE)
         self.ear.status_line = self.ear.wait_for(
-            "status line saying the device is detected",
-            lambda: find(self.app, pyatspi.ROLE_LABEL, name="DFU Device: Detected"),
-            WINDOW_DEADLINE)
+            f"status line saying {status!r}",
+            lambda: find(self.app, pyatspi.ROLE_LABEL, name=status), WINDOW_DEADLINE)
 
     def application(self):
         """The demo's application, known by its process: a slow start (a sanitizer's build) is on
@@ -337,6 +336,34 @@ class ScreenReaderTest(unittest.TestCase):
             lambda: has_state(button, pyatspi.STATE_SENSITIVE)
             and has_state(button, pyatspi.STATE_ENABLED), WINDOW_DEADLINE)
         self.assertTrue(has_state(confirm, pyatspi.STATE_CHECKED))
+
+    def test_several_devices_at_once(self):
+        self.start_demo(FIRMWARE, "--two-devices",
+                        status="DFU Device: 2 TolvekStation PRO devices detected")
+        self.read_file_label(FIRMWARE)
+        self.assertIsNotNone(find(self.app, pyatspi.ROLE_COMBO_BOX, name="Device to update"),
+                             "no device picker with two devices")
+        everyone = find(self.app, pyatspi.ROLE_CHECK_BOX, name="Update all 2 devices at once")
+        self.assertIsNotNone(everyone, "no box for all the devices")
+        do_action(everyone, "Toggle")
+        self.ear.wait_for("all the devices chosen",
+                          lambda: has_state(everyone, pyatspi.STATE_CHECKED), WINDOW_DEADLINE)
+        pressed_at = self.press_start()
+        rows = re.compile(r"^Serial number TS000[12]: update progress (\d+) %$")
+        self.ear.wait_for(
+            "a bar for each device",
+            lambda: len([bar for bar in progress_bars(self.app)
+                         if shown(bar) and rows.match(bar.name)]) == 2,
+            UPDATE_DEADLINE)
+        focus = self.focus_after_update(pressed_at)
+        self.assertEqual(focus.name, "Reset", focus)
+        self.assertIn("Verified: every device holds the image and the success flag.",
+                      focus.description)
+        for serial in ("TS0001", "TS0002"):
+            self.assertIsNotNone(
+                find(self.app, pyatspi.ROLE_LABEL, name=f"Serial number {serial}: Verified"),
+                f"no row tells that {serial} is verified")
+
 
 if __name__ == "__main__":
     unittest.main(argv=[sys.argv[0], *sys.argv[3:]])

@@ -24,14 +24,13 @@ class SeveralDevices : public window_fixture {
         updater.checkForDevice();
     }
 
-    // The picker's last entry, as a person picks it from the list.
+    // The box beside the picker, as a person ticks it.
     void pickAllDevices() {
-        QQuickItem* picker = item("devicePicker");
-        ASSERT_EQ(picker->property("count").toInt(), 4);
-        picker->setProperty("currentIndex", 3);
-        QMetaObject::invokeMethod(picker, "activated", Q_ARG(int, 3));
-        EXPECT_EQ(picker->property("displayText").toString(),
-                  QStringLiteral("All 3 devices at once"));
+        ASSERT_TRUE(visible("allDevicesBox"));
+        EXPECT_EQ(text("allDevicesBox"), QStringLiteral("Update all 3 devices at once"));
+        click("allDevicesBox");
+        EXPECT_TRUE(updater.info()->allDevicesChosen());
+        EXPECT_FALSE(item("devicePicker")->isEnabled());
     }
 
     QString rowText(const char* part, int row) const {
