@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -97,6 +99,37 @@ TEST(CommandLine, UnknownOptionsEndWithTheUsualMessageAndStatus) {
         EXPECT_EQ(result.status, 1);
         EXPECT_TRUE(result.err.contains(row.message)) << result.err.toStdString();
         EXPECT_EQ(result.out, QString());
+    }
+}
+
+// A batch run needs no display: with none to open, it checks the file and answers. Its options
+// belong to it alone, and a wrong value is refused before anything else.
+TEST(CommandLine, TheBatchRunNeedsNoDisplayAndKeepsItsOptionsToItself) {
+    QTemporaryDir folder;
+    const QString empty = folder.filePath(QStringLiteral("empty.bin"));
+    QFile(empty).open(QIODevice::WriteOnly);
+    struct case_row {
+        QStringList arguments;
+        int status;
+        QString said;
+    };
+    const case_row cases[] = {
+        {{QStringLiteral("--batch"), empty}, 2, QStringLiteral("The file is refused")},
+        {{QStringLiteral("--serial"), QStringLiteral("TS0001")},
+         1,
+         QStringLiteral("--serial is an option of --batch.")},
+        {{QStringLiteral("--batch"), empty, QStringLiteral("--wait-for"), QStringLiteral("two")},
+         1,
+         QStringLiteral("--wait-for takes a whole number")},
+    };
+    for (const case_row& row : cases) {
+        SCOPED_TRACE(row.arguments.join(QLatin1Char(' ')).toStdString());
+
+        const answer result = runUpdaterProgram(row.arguments, NO_DISPLAY);
+
+        EXPECT_EQ(result.status, row.status) << result.err.toStdString();
+        EXPECT_TRUE((result.out + result.err).contains(row.said))
+            << result.out.toStdString() << result.err.toStdString();
     }
 }
 
