@@ -205,6 +205,26 @@ TEST_F(Batch, ADeviceThatLeavesAndOneThatStoresABlockWrongFailAloneAndAreNamed) 
         << output;
 }
 
+// Written without an error, but the device stalls every upload: not verified, which is not a
+// failure, and the run says so in its own status.
+TEST_F(Batch, ADeviceThatCannotBeReadBackIsWrittenButNotVerified) {
+    sim::dfuse_device& sound = bus.plug<sim::dfuse_device>("1-1", station("TS0001"));
+    sim::dfuse_device& closed = bus.plug<sim::dfuse_device>("1-2", station("TS0002"));
+    closed.inject({sim::dfu_upload, sim::fault_effect::stall, 0, std::nullopt, 0});
+
+    EXPECT_EQ(run(options(imagePath)), BATCH_SOME_UNVERIFIED) << output;
+
+    EXPECT_TRUE(holds_update(sound, image));
+    EXPECT_TRUE(holds_update(closed, image));
+    const QJsonObject entry = entryOf(readReport(reportPath), QStringLiteral("TS0002"));
+    EXPECT_EQ(entry[QStringLiteral("result")], QStringLiteral("unverified"));
+    EXPECT_FALSE(entry[QStringLiteral("cause")].toString().isEmpty());
+    EXPECT_EQ(linesWith(output, "TS0002           1-2      unverified: Written, but it could not "
+                                "be read back to verify it."),
+              1u)
+        << output;
+}
+
 TEST_F(Batch, AFileThatIsNotWrittenReachesNoDevice) {
     sim::dfuse_device& device = bus.plug<sim::dfuse_device>("1-1", station("TS0001"));
     struct case_row {
