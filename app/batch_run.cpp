@@ -378,7 +378,7 @@ class BatchRun {
     // On the device's own thread.
     void update(DeviceRun& run) {
         UpdateProgress progress;
-        progress.begin(m_record.fileSize, m_options.eraseAll, true);
+        progress.begin(m_record.fileSize, m_options.eraseAll, true, false);
         ProgressTarget target{&progress, &m_console, &run.record, std::nullopt};
         target.showPhase();
         EngineSinks sinks;

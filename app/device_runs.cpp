@@ -81,7 +81,7 @@ void DeviceRuns::startUnfinished(const QString& localPath, bool eraseAll) {
             continue;
         row.ended = false;
         row.outcome = {};
-        row.progress->begin(imageBytes, eraseAll, true);
+        row.progress->begin(imageBytes, eraseAll, true, false);
         start(i, localPath, eraseAll);
         changed(i);
     }

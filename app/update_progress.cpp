@@ -20,7 +20,6 @@ constexpr double UPLOAD_PAGE_SECONDS = 0.001;
 // The engine pauses before each of its two reports of the flag phase.
 constexpr double FLAG_PAUSE_SECONDS = FLAG_REPORT_DELAY_MS / 1000.0;
 constexpr double FLAG_WRITE_SECONDS = 0.1;
-constexpr double FLAG_PHASE_SECONDS = 2 * FLAG_PAUSE_SECONDS + FLAG_WRITE_SECONDS;
 // Before this much time and work the speed is mostly noise: the line says it is estimating.
 constexpr int64_t SETTLING_MS = 1500;
 constexpr double SETTLING_WORK_SECONDS = 0.5;
@@ -61,7 +60,12 @@ bool UpdateProgress::readsBack() const {
     return !m_plan.empty() && m_plan.back().phase == Phase::ReadingBack;
 }
 
-void UpdateProgress::begin(int64_t imageBytes, bool eraseAll, bool readBack) {
+double UpdateProgress::flagPhaseSeconds() const {
+    return 2 * m_flagPauseSeconds + FLAG_WRITE_SECONDS;
+}
+
+void UpdateProgress::begin(int64_t imageBytes, bool eraseAll, bool readBack, bool flagPauses) {
+    m_flagPauseSeconds = flagPauses ? FLAG_PAUSE_SECONDS : 0.0;
     const double pages =
         std::ceil(static_cast<double>(std::max<int64_t>(imageBytes, 0)) / PAGE_BYTES);
     m_pages = pages;
@@ -192,22 +196,22 @@ double UpdateProgress::pageSecondsLeft() const {
 double UpdateProgress::fixedSecondsLeft(int64_t now) const {
     const std::size_t flag = phaseIndex(Phase::StoringFlag);
     if (m_current != flag)
-        return m_current < flag ? FLAG_PHASE_SECONDS : 0.0;
+        return m_current < flag ? flagPhaseSeconds() : 0.0;
     const double inStage = static_cast<double>(now - m_flagStageStart) / 1000.0;
     switch (m_flagStage) {
     case FlagStage::PauseBeforeFlag:
-        return std::max(0.0, FLAG_PAUSE_SECONDS - inStage) + FLAG_WRITE_SECONDS +
-               FLAG_PAUSE_SECONDS;
+        return std::max(0.0, m_flagPauseSeconds - inStage) + FLAG_WRITE_SECONDS +
+               m_flagPauseSeconds;
     case FlagStage::WritingFlag:
-        return std::max(0.0, FLAG_WRITE_SECONDS + FLAG_PAUSE_SECONDS - inStage);
+        return std::max(0.0, FLAG_WRITE_SECONDS + m_flagPauseSeconds - inStage);
     case FlagStage::PauseBeforeConfirmation:
-        return std::max(0.0, FLAG_PAUSE_SECONDS - inStage);
+        return std::max(0.0, m_flagPauseSeconds - inStage);
     }
     return 0;
 }
 
 double UpdateProgress::doneShare(int64_t now) const {
-    double total = FLAG_PHASE_SECONDS;
+    double total = flagPhaseSeconds();
     for (const PlannedPhase& phase : m_plan)
         total += phase.pages * phase.pageSeconds;
     const double left = pageSecondsLeft() + fixedSecondsLeft(now);
@@ -267,14 +271,16 @@ QString UpdateProgress::describe() const {
     case Phase::Writing:
         phaseName = tr("Writing");
         break;
-    case Phase::StoringFlag:
-        if (m_outcome == Outcome::Running && m_flagStage == FlagStage::PauseBeforeFlag)
+    case Phase::StoringFlag: {
+        const bool pausing = m_outcome == Outcome::Running && m_flagPauseSeconds > 0;
+        if (pausing && m_flagStage == FlagStage::PauseBeforeFlag)
             phaseName = tr("Storing the success flag (a fixed 2 s pause before it is written)");
-        else if (m_outcome == Outcome::Running && m_flagStage == FlagStage::PauseBeforeConfirmation)
+        else if (pausing && m_flagStage == FlagStage::PauseBeforeConfirmation)
             phaseName = tr("Storing the success flag (a fixed 2 s pause before it is confirmed)");
         else
             phaseName = tr("Storing the success flag");
         break;
+    }
     case Phase::ReadingBack:
         return readBackLine();
     }

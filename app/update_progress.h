@@ -40,8 +40,9 @@ class UpdateProgress : public QObject {
     void setClock(Clock clock);
 
     // An update of `imageBytes` starts, with a mass erase or page by page, and with the image read
-    // back after the flag where `readBack` says so.
-    void begin(int64_t imageBytes, bool eraseAll, bool readBack = false);
+    // back after the flag where `readBack` says so. The engine pauses before the flag's reports
+    // only for a call with a progress callback: `flagPauses` says whether this one has one.
+    void begin(int64_t imageBytes, bool eraseAll, bool readBack = false, bool flagPauses = true);
     // One progress event of the update's engine call or of its read-back's.
     void report(const progress_event& event);
     void finish(bool succeeded);
@@ -83,6 +84,7 @@ class UpdateProgress : public QObject {
     void enterFlagStage(FlagStage stage, int64_t now);
     void countPages(double pagesDone, int64_t now);
     double fixedSecondsLeft(int64_t now) const;
+    double flagPhaseSeconds() const;
     double pageSecondsLeft() const;
     double doneShare(int64_t now) const;
     double secondsLeftNow(int64_t now) const;
@@ -100,6 +102,7 @@ class UpdateProgress : public QObject {
     double m_pages = 0;
     double m_pagesDone = 0;
     FlagStage m_flagStage = FlagStage::PauseBeforeFlag;
+    double m_flagPauseSeconds = 0;
     int64_t m_flagStageStart = 0;
 
     // The measured speed: real time spent on pages against what they cost by the device's figures.

@@ -80,7 +80,8 @@ Grid {
             leftPadding: 10
             rightPadding: combo.indicator.width + combo.spacing
             text: combo.displayText
-            color: Colours.text
+            // Dimmed while the box beside it has taken all the devices.
+            color: combo.enabled ? Colours.text : Colours.hint
             font.pixelSize: 16
             verticalAlignment: Text.AlignVCenter
             elide: Text.ElideRight

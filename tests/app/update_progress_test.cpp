@@ -181,6 +181,29 @@ TEST_F(ProgressLine, TheReadBackFollowsTheStepsAndEndsTheUpdate) {
     }
 }
 
+// A call without a progress callback (a row of several devices, a batch run) sends no flag
+// reports and takes no pauses: the line never promises them, the share does not wait for them,
+// and the read-back's first upload ends the flag's step.
+TEST_F(ProgressLine, WithoutTheFlagsReportsTheReadBackEndsTheStepAndNoPauseIsPromised) {
+    std::vector<timed_report> reports;
+    for (const timed_report& report : normal_update(25, 60))
+        if (report.event.phase != progress_phase::flag &&
+            report.event.phase != progress_phase::flag_pause)
+            reports.push_back(report);
+    const int64_t flagWritten = reports.back().atMs;
+    reports.push_back({flagWritten + 10, {progress_phase::upload, TOLVEK_FLASH_START, 0, IMAGE}});
+    progress.begin(IMAGE, false, true, false);
+
+    play(reports, flagWritten);
+    EXPECT_EQ(progress.line().indexOf(QStringLiteral("pause")), -1)
+        << progress.line().toStdString();
+    EXPECT_GE(progress.share(), 95);
+    play(reports, flagWritten + 10);
+    EXPECT_TRUE(progress.line().startsWith(
+        QString::fromUtf8("All 3 steps done, checking: reading the firmware back \u00b7 ")))
+        << progress.line().toStdString();
+}
+
 TEST_F(ProgressLine, AMassEraseIsOneStepWithoutPagesAndAFailureSaysWhereItStopped) {
     progress.begin(IMAGE, true);
     EXPECT_EQ(progress.line(), QString::fromUtf8("Step 1 of 3: Erasing all memory \u00b7 0% done "
