@@ -229,7 +229,8 @@ void Languages::expectSeveralDevicesLaidOut(const QString& language) {
             &bus.plug<sim::dfuse_device>("1-" + std::to_string(++severalPort), config));
     }
     updater.checkForDevice();
-    chooseFile(stored(firmware_image(IMAGE_SIZE), "firmware.bin"));
+    // Small: the rows look the same whatever the size, and four devices take their time.
+    chooseFile(stored(firmware_image(30 * PAGE), "several.bin"));
     click("allDevicesBox");
     expectLaidOut(language, "several-devices-chosen");
     runUpdate();
