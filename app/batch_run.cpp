@@ -3,7 +3,6 @@
 
 #include "app/batch_report.h"
 #include "app/device_update.h"
-#include "app/engine_output.h"
 #include "app/firmware_check.h"
 #include "app/update_progress.h"
 #include "core/status.h"
@@ -241,8 +240,6 @@ class BatchRun {
     std::optional<listed_device> identify(const listed_device& device, engine_result& failure) {
         EngineSinks sinks;
         sinks.toStreams = false;
-        EngineOutput output;
-        sinks.output = &output;
         const EngineCallResult call = callEngine({QStringLiteral("zimflash"), QStringLiteral("-d"),
                                                   QStringLiteral("0483:df11"), QStringLiteral("-p"),
                                                   QString::fromStdString(device.path),
